@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+#include <functional>
+
+#include "Errors.h"
+
+// The application's standard error box. Every event handler runs through
+// RunGuarded: a failure ends the handler, the user sees the message in a
+// modal box, and the program goes on. Tests install a recorder instead of
+// the box so that nothing blocks.
+using ErrorReporter = std::function<void(const QString& message)>;
+
+// Installs reporter and returns the previous one. An empty reporter restores
+// the modal message box.
+ErrorReporter InstallErrorReporter(ErrorReporter reporter);
+
+// Shows message through the installed reporter.
+void ReportError(const QString& message);
+
+template <typename Handler>
+void RunGuarded(Handler&& handler)
+{
+    try {
+        handler();
+    } catch (const QuelmarError& error) {
+        ReportError(QString::fromStdString(error.what()));
+    } catch (const std::exception& error) {
+        ReportError(QString::fromStdString(error.what()));
+    }
+}

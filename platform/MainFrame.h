@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+class QMdiArea;
+
+// What the main frame offers the other windows. The frame implements it and
+// registers itself; tests register a stand-in.
+class MainFrameInfo {
+public:
+    virtual ~MainFrameInfo() = default;
+    virtual int FrameWidth() const = 0;      ///< current width of the frame window, px
+    virtual int FrameHeight() const = 0;     ///< current height of the frame window, px
+    virtual int RowHeight() const = 0;       ///< button bar and AZ/EL row height, px
+    virtual QString SpeedButton2Caption() const = 0;
+    virtual QMdiArea* ClientArea() const = 0; ///< where child windows live; may be null in tests
+};
+
+// The registered frame, or nullptr before one exists.
+MainFrameInfo* MainFrame();
+void SetMainFrame(MainFrameInfo* frame);

@@ -1,0 +1,12 @@
+// Entry point of every test that creates widgets: the offscreen platform is
+// chosen before QApplication exists, so no test needs a display.
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
