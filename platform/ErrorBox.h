@@ -4,7 +4,7 @@
 #include <exception>
 #include <functional>
 
-#include "Errors.h"
+#include "common/Errors.h"
 
 // The application's standard error box. Every event handler runs through
 // RunGuarded: a failure ends the handler, the user sees the message in a
