@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QWidget>
+
+// A window of the program with activation handlers, in the classic sense:
+// FormActivate runs when the window becomes the program's active form,
+// FormDeactivate when another form of the program takes that place. Leaving
+// the application and coming back changes nothing. The previous form's
+// FormDeactivate always runs before the next form's FormActivate.
+//
+// A top-level form reports itself when the window system activates it. The
+// main frame reports its active child form (or nullptr when the frame itself
+// is active without one) through NoteActiveForm.
+class TForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm(QWidget* parent = nullptr);
+    ~TForm() override;
+
+    virtual void FormActivate() {}
+    virtual void FormDeactivate() {}
+
+protected:
+    bool event(QEvent* event) override;
+};
+
+// Makes form the program's active form: runs the previous one's
+// FormDeactivate, then form's FormActivate. Nothing happens when form is
+// already the active one. nullptr stands for a window without handlers.
+void NoteActiveForm(TForm* form);
+
+// The program's active form, or nullptr.
+TForm* ActiveForm();
