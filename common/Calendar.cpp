@@ -1,0 +1,161 @@
+#include "common/Calendar.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "common/Errors.h"
+
+namespace {
+
+// Days from 1 January 1970 of a proleptic Gregorian date (H. Hinnant's
+// days_from_civil), valid far beyond any year a user can type.
+long long DaysFromCivil(long long year, int month, int day)
+{
+    year -= month <= 2 ? 1 : 0;
+    const long long era = (year >= 0 ? year : year - 399) / 400;
+    const long long yearOfEra = year - era * 400;
+    const int shiftedMonth = month > 2 ? month - 3 : month + 9;
+    const long long dayOfYear = (153 * shiftedMonth + 2) / 5 + day - 1;
+    const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+// Day number of 1 January 1970.
+constexpr long long UnixEpochDayNumber = 25569;
+
+// Reads a field of up to maxDigits positions at text[pos]: digits, the
+// leading positions optionally blank (as a masked entry leaves an optional
+// digit). Returns -1 when the field holds no digit. pos advances past it.
+int ReadField(std::string_view text, std::size_t& pos, std::size_t maxDigits, bool leadingBlankAllowed)
+{
+    std::size_t start = pos;
+    if (leadingBlankAllowed) {
+        while (pos < text.size() && text[pos] == ' ' && pos - start < maxDigits - 1) {
+            ++pos;
+        }
+    }
+    int value = 0;
+    std::size_t digits = 0;
+    while (pos < text.size() && pos - start < maxDigits && text[pos] >= '0' && text[pos] <= '9') {
+        value = value * 10 + (text[pos] - '0');
+        ++digits;
+        ++pos;
+    }
+    return digits == 0 ? -1 : value;
+}
+
+bool Expect(std::string_view text, std::size_t& pos, char literal)
+{
+    if (pos < text.size() && text[pos] == literal) {
+        ++pos;
+        return true;
+    }
+    return false;
+}
+
+std::string_view TrimBlanks(std::string_view text)
+{
+    while (!text.empty() && text.front() == ' ') {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && text.back() == ' ') {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+} // namespace
+
+bool IsLeapYear(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int DaysInMonth(int year, int month)
+{
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12) {
+        return 0;
+    }
+    return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
+}
+
+bool IsValidCivilDate(int year, int month, int day)
+{
+    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month);
+}
+
+double DayNumberFromCivil(int year, int month, int day)
+{
+    return static_cast<double>(DaysFromCivil(year, month, day) + UnixEpochDayNumber);
+}
+
+CivilDate CivilFromDayNumber(double dayNumber)
+{
+    // Clamped so that any real, however wild, names some date.
+    const double whole = std::isfinite(dayNumber) ? std::floor(dayNumber) : 0.0;
+    const double limited = std::fmax(-1.0e9, std::fmin(1.0e9, whole));
+    const long long days = static_cast<long long>(limited) - UnixEpochDayNumber + 719468;
+    const long long era = (days >= 0 ? days : days - 146096) / 146097;
+    const long long dayOfEra = days - era * 146097;
+    const long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const long long shiftedMonth = (5 * dayOfYear + 2) / 153;
+    const int day = static_cast<int>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+    const int month = static_cast<int>(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
+    const long long year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    return {static_cast<int>(year), month, day};
+}
+
+double ParseDate(std::string_view text)
+{
+    const std::string_view trimmed = TrimBlanks(text);
+    std::size_t pos = 0;
+    const int day = ReadField(trimmed, pos, 2, true);
+    const bool firstDot = Expect(trimmed, pos, '.');
+    const int month = ReadField(trimmed, pos, 2, true);
+    const bool secondDot = Expect(trimmed, pos, '.');
+    const std::size_t yearStart = pos;
+    const int year = ReadField(trimmed, pos, 4, false);
+    if (day < 0 || month < 0 || year < 0 || !firstDot || !secondDot || pos - yearStart != 4
+        || pos != trimmed.size() || !IsValidCivilDate(year, month, day)) {
+        throw ConversionError::InvalidDate(std::string(text));
+    }
+    return DayNumberFromCivil(year, month, day);
+}
+
+double ParseTimeOfDay(std::string_view text)
+{
+    const std::string_view trimmed = TrimBlanks(text);
+    std::size_t pos = 0;
+    const int hours = ReadField(trimmed, pos, 2, true);
+    const bool firstColon = Expect(trimmed, pos, ':');
+    const std::size_t minutesStart = pos;
+    const int minutes = ReadField(trimmed, pos, 2, false);
+    const bool minutesWhole = pos - minutesStart == 2;
+    const bool secondColon = Expect(trimmed, pos, ':');
+    const std::size_t secondsStart = pos;
+    const int seconds = ReadField(trimmed, pos, 2, false);
+    if (hours < 0 || minutes < 0 || seconds < 0 || !firstColon || !secondColon || !minutesWhole
+        || pos - secondsStart != 2 || pos != trimmed.size() || hours > 23 || minutes > 59 || seconds > 59) {
+        throw ConversionError::InvalidTime(std::string(text));
+    }
+    return (hours * 3600.0 + minutes * 60.0 + seconds) / 86400.0;
+}
+
+std::string FormatDate(double dayNumber)
+{
+    const CivilDate date = CivilFromDayNumber(dayNumber);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d.%02d.%04d", date.Day, date.Month, date.Year);
+    return text;
+}
+
+std::string FormatTimeOfDay(double fractionOfDay)
+{
+    const double fraction = std::isfinite(fractionOfDay) ? fractionOfDay - std::floor(fractionOfDay) : 0.0;
+    long long seconds = std::llround(fraction * 86400.0) % 86400;
+    char text[16];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    return text;
+}
