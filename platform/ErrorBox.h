@@ -16,7 +16,8 @@ using ErrorReporter = std::function<void(const QString& message)>;
 // the modal message box.
 ErrorReporter InstallErrorReporter(ErrorReporter reporter);
 
-// Shows message through the installed reporter.
+// Shows message through the installed reporter; without one, a modal
+// critical message box titled with the application name.
 void ReportError(const QString& message);
 
 template <typename Handler>
@@ -28,5 +29,8 @@ void RunGuarded(Handler&& handler)
         ReportError(QString::fromStdString(error.what()));
     } catch (const std::exception& error) {
         ReportError(QString::fromStdString(error.what()));
+    } catch (...) {
+        // Nothing may escape into Qt's event loop.
+        ReportError(QStringLiteral("Unknown error"));
     }
 }

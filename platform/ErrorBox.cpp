@@ -1,0 +1,42 @@
+#include "platform/ErrorBox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <utility>
+
+namespace {
+
+ErrorReporter& InstalledReporter()
+{
+    static ErrorReporter reporter;
+    return reporter;
+}
+
+void ShowErrorBox(const QString& message)
+{
+    // Without an application object there is no box to show; the message
+    // still reaches the user on the console rather than being lost.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        qCritical("%s", qPrintable(message));
+        return;
+    }
+    QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(), message);
+}
+
+} // namespace
+
+ErrorReporter InstallErrorReporter(ErrorReporter reporter)
+{
+    return std::exchange(InstalledReporter(), std::move(reporter));
+}
+
+void ReportError(const QString& message)
+{
+    // A copy, so that a reporter may install another while it runs.
+    const ErrorReporter reporter = InstalledReporter();
+    if (reporter) {
+        reporter(message);
+    } else {
+        ShowErrorBox(message);
+    }
+}

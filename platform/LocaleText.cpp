@@ -1,0 +1,60 @@
+#include "platform/LocaleText.h"
+
+#include <QLocale>
+
+#include "common/Calendar.h"
+#include "common/DisplayPattern.h"
+#include "common/RealText.h"
+
+char LocaleDecimalSeparator()
+{
+    const QString point = QLocale().decimalPoint();
+    if (point.size() == 1 && point.at(0).unicode() > 32 && point.at(0).unicode() < 127) {
+        return point.at(0).toLatin1();
+    }
+    return '.';
+}
+
+double StrToFloat(const QString& text)
+{
+    return ParseReal(text.toStdString(), LocaleDecimalSeparator());
+}
+
+QString FormatFloat(std::string_view pattern, double value)
+{
+    return QString::fromStdString(FormatPattern(pattern, value, LocaleDecimalSeparator()));
+}
+
+QString FloatToStr(double value)
+{
+    return QString::fromStdString(FormatGeneral(value, LocaleDecimalSeparator()));
+}
+
+double StrToDate(const QString& text)
+{
+    return ParseDate(text.toStdString());
+}
+
+QString DateToStr(double dayNumber)
+{
+    return QString::fromStdString(FormatDate(dayNumber));
+}
+
+QString DateToStrWithMonthName(double dayNumber)
+{
+    const CivilDate date = CivilFromDayNumber(dayNumber);
+    return QStringLiteral("%1.%2.%3")
+        .arg(date.Day, 2, 10, QLatin1Char('0'))
+        .arg(QLocale().monthName(date.Month, QLocale::ShortFormat))
+        .arg(date.Year, 4, 10, QLatin1Char('0'));
+}
+
+double StrToTime(const QString& text)
+{
+    return ParseTimeOfDay(text.toStdString());
+}
+
+QString TimeToStr(double fractionOfDay)
+{
+    return QString::fromStdString(FormatTimeOfDay(fractionOfDay));
+}
