@@ -1,0 +1,52 @@
+#include "shell/Startup.h"
+
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+
+#include "azel/DERErid.h"
+#include "print/EMEPrint.h"
+#include "shell/QuelmarMain.h"
+#include "shell/Unit4.h"
+#include "snr/EME_SN.h"
+
+void CreateWindows()
+{
+    Form1 = new TForm1();
+    Form1->showMaximized();
+
+    Form3 = new TForm3();
+
+    Form4 = new TForm4();
+    QMdiSubWindow* emptyChild = Form1->AddChildForm(Form4);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    emptyChild->resize(TForm4::DesignedSize(screen != nullptr ? screen->logicalDotsPerInch() : 96.0));
+    emptyChild->show();
+
+    Form7 = new TForm7();
+    Form7->show();
+
+    Form2 = new TForm2();
+    QMdiSubWindow* liveChild = Form1->AddChildForm(Form2);
+    liveChild->showMaximized();
+    Form1->MdiArea->setActiveSubWindow(liveChild);
+
+    // The frame is the window the user works in at start: the AZ/EL window is
+    // its active child, in front.
+    Form1->raise();
+    Form1->activateWindow();
+}
+
+void DestroyWindows()
+{
+    // The child forms go with the frame.
+    delete Form1;
+    Form1 = nullptr;
+    Form2 = nullptr;
+    Form4 = nullptr;
+    delete Form7;
+    Form7 = nullptr;
+    delete Form3;
+    Form3 = nullptr;
+}

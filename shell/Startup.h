@@ -1,0 +1,11 @@
+#pragma once
+
+// The program's windows, created once in this order: the frame Form1, the
+// S/N window Form3 (hidden), the empty child Form4, the print-table window
+// Form7 and last the AZ/EL window Form2, which ends up the frame's active
+// child in front. Each is reached through its global reference afterwards.
+// Needs a QApplication.
+void CreateWindows();
+
+// Destroys every window CreateWindows made and clears the references.
+void DestroyWindows();

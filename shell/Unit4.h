@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QMdiSubWindow>
+#include <QPointer>
+
+#include "platform/Form.h"
+
+// An empty child window of the frame, "Form4". It has no controls and no
+// handlers of its own; closing it only minimises it, so it lives as long as
+// the program.
+class TForm4 : public TForm {
+    Q_OBJECT
+public:
+    explicit TForm4(QWidget* parent = nullptr);
+
+    // Size of the child window: 870 x 640 as designed at 143 pixels per
+    // inch, scaled to a screen of logicalDpi, rounded half to even.
+    static QSize DesignedSize(double logicalDpi);
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void WatchChildWindow();
+
+    QPointer<QMdiSubWindow> watched_;
+};
+
+extern TForm4* Form4;
