@@ -1,0 +1,273 @@
+#include "platform/printer/Printer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <memory>
+
+#include "common/Errors.h"
+#include "platform/Clock.h"
+#include "platform/printer/PainterCanvas.h"
+
+namespace {
+
+// The base of the PDF file's name when the document has no title.
+const QString kUntitledBase = QStringLiteral("EME-Table");
+
+// Unprintable border of our PDF pages, as a typical office printer has one.
+constexpr double kPdfMarginMm = 5.0;
+
+[[noreturn]] void Fail(const QString& message)
+{
+    throw PrinterError(message.toStdString());
+}
+
+// A title made safe to stand in a file name.
+QString FileNameBase(const QString& title)
+{
+    QString base = title.trimmed();
+    for (QChar& c : base) {
+        if (c.unicode() < 32 || QStringLiteral("/\\:*?\"<>|").contains(c))
+            c = QLatin1Char('_');
+    }
+    return base.isEmpty() ? kUntitledBase : base;
+}
+
+// Creates a new empty file for the job in the working directory and returns
+// its absolute path. Creating it at once reserves the name and reports a
+// directory that cannot be written to before any page is drawn.
+QString ReserveOutputFile(const QString& title)
+{
+    const QString stamp = CurrentClock().LocalNow().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+    const QString base = FileNameBase(title) + QLatin1Char(' ') + stamp;
+    const QDir dir = QDir::current();
+    for (int n = 1; n <= 9999; ++n) {
+        const QString name = n == 1 ? base + QStringLiteral(".pdf")
+                                    : QStringLiteral("%1 (%2).pdf").arg(base).arg(n);
+        const QString path = dir.absoluteFilePath(name);
+        if (QFileInfo::exists(path))
+            continue;
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return path;
+        if (QFileInfo::exists(path))
+            continue; // taken between the test and the open
+        Fail(QStringLiteral("Cannot create file %1: %2").arg(path, file.errorString()));
+    }
+    Fail(QStringLiteral("Cannot create file %1.pdf: too many files of that name").arg(dir.absoluteFilePath(base)));
+}
+
+} // namespace
+
+struct TPrinter::Impl {
+    bool chosen = false;  // a printer was chosen or the default was read
+    QString chosenName;
+    Orientation orientation = Orientation::Portrait;
+    QString title;
+    QString lastOutputFile;
+    // Destroyed in reverse order: canvas, then painter, then device.
+    std::unique_ptr<QPrinter> device;
+    std::unique_ptr<QPainter> painter;
+    std::unique_ptr<TPainterCanvas> canvas;
+
+    bool Open() const { return painter != nullptr; }
+};
+
+TPrinter::TPrinter()
+    : impl_(new Impl)
+{
+}
+
+TPrinter::~TPrinter()
+{
+    if (impl_->Open())
+        impl_->painter->end();
+    delete impl_;
+}
+
+QString TPrinter::PdfPrinterName()
+{
+    return QStringLiteral("PDF file");
+}
+
+QStringList TPrinter::Printers() const
+{
+    QStringList names = QPrinterInfo::availablePrinterNames();
+    names.removeAll(PdfPrinterName());
+    names.append(PdfPrinterName());
+    return names;
+}
+
+int TPrinter::PrinterIndex()
+{
+    const QStringList names = Printers();
+    if (impl_->chosen) {
+        const int index = names.indexOf(impl_->chosenName);
+        if (index < 0)
+            Fail(QStringLiteral("The printer \"%1\" is no longer installed").arg(impl_->chosenName));
+        return index;
+    }
+    if (names.isEmpty())
+        Fail(QStringLiteral("There is no printer installed"));
+    int index = names.indexOf(QPrinterInfo::defaultPrinterName());
+    if (index < 0 || QPrinterInfo::defaultPrinterName().isEmpty())
+        index = names.indexOf(PdfPrinterName());
+    if (index < 0)
+        Fail(QStringLiteral("There is no default printer"));
+    impl_->chosen = true;
+    impl_->chosenName = names.at(index);
+    return index;
+}
+
+void TPrinter::SetPrinterIndex(int index)
+{
+    if (Printing())
+        Fail(QStringLiteral("Cannot change the printer while a document is being printed"));
+    if (index == -1) {
+        impl_->chosen = false;
+        impl_->chosenName.clear();
+        return;
+    }
+    const QStringList names = Printers();
+    if (index < 0 || index >= names.size())
+        Fail(QStringLiteral("Printer index %1 out of range (%2 printers)").arg(index).arg(names.size()));
+    impl_->chosen = true;
+    impl_->chosenName = names.at(index);
+}
+
+void TPrinter::SetOrientation(Orientation orientation)
+{
+    if (Printing())
+        Fail(QStringLiteral("Cannot change the orientation while a document is being printed"));
+    impl_->orientation = orientation;
+}
+
+TPrinter::Orientation TPrinter::PrinterOrientation() const
+{
+    return impl_->orientation;
+}
+
+void TPrinter::SetTitle(const QString& title)
+{
+    impl_->title = title;
+}
+
+QString TPrinter::Title() const
+{
+    return impl_->title;
+}
+
+void TPrinter::BeginDoc()
+{
+    if (Printing())
+        Fail(QStringLiteral("A document is already being printed"));
+    const QString name = Printers().at(PrinterIndex());
+
+    std::unique_ptr<QPrinter> device;
+    QString outputFile;
+    if (name == PdfPrinterName()) {
+        device = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        device->setOutputFormat(QPrinter::PdfFormat);
+        device->setPageSize(QPageSize(QPageSize::A4));
+        device->setPageMargins(QMarginsF(kPdfMarginMm, kPdfMarginMm, kPdfMarginMm, kPdfMarginMm),
+                               QPageLayout::Millimeter);
+        outputFile = ReserveOutputFile(impl_->title);
+        device->setOutputFileName(outputFile);
+    } else {
+        const QPrinterInfo info = QPrinterInfo::printerInfo(name);
+        if (info.isNull())
+            Fail(QStringLiteral("The printer \"%1\" is not available").arg(name));
+        device = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    }
+    device->setPageOrientation(impl_->orientation == Orientation::Portrait ? QPageLayout::Portrait
+                                                                           : QPageLayout::Landscape);
+    device->setDocName(impl_->title);
+
+    auto painter = std::make_unique<QPainter>();
+    if (!painter->begin(device.get())) {
+        if (!outputFile.isEmpty())
+            QFile::remove(outputFile);
+        Fail(outputFile.isEmpty() ? QStringLiteral("Cannot start printing on \"%1\"").arg(name)
+                                  : QStringLiteral("Cannot write the PDF file %1").arg(outputFile));
+    }
+    impl_->canvas = std::make_unique<TPainterCanvas>(*painter);
+    impl_->device = std::move(device);
+    impl_->painter = std::move(painter);
+    impl_->lastOutputFile = outputFile;
+}
+
+void TPrinter::NewPage()
+{
+    if (!Printing())
+        Fail(QStringLiteral("No document is being printed"));
+    if (!impl_->device->newPage())
+        Fail(QStringLiteral("Cannot start a new page on \"%1\"").arg(impl_->chosenName));
+}
+
+void TPrinter::EndDoc()
+{
+    if (!Printing())
+        Fail(QStringLiteral("No document is being printed"));
+    const bool finished = impl_->painter->end();
+    const QString name = impl_->chosenName;
+    impl_->canvas.reset();
+    impl_->painter.reset();
+    impl_->device.reset();
+    if (!finished)
+        Fail(QStringLiteral("The document could not be finished on \"%1\"").arg(name));
+}
+
+bool TPrinter::Printing() const
+{
+    return impl_->Open();
+}
+
+TCanvas& TPrinter::Canvas()
+{
+    if (!Printing())
+        Fail(QStringLiteral("No document is being printed: there is nothing to draw on"));
+    return *impl_->canvas;
+}
+
+QString TPrinter::LastOutputFile() const
+{
+    return impl_->lastOutputFile;
+}
+
+namespace {
+
+// Owns the global printer so that it is destroyed at program end.
+struct GlobalPrinter {
+    TPrinter* printer = nullptr;
+    ~GlobalPrinter() { delete printer; }
+};
+
+GlobalPrinter& Global()
+{
+    static GlobalPrinter global;
+    return global;
+}
+
+} // namespace
+
+TPrinter* Printer()
+{
+    GlobalPrinter& global = Global();
+    if (global.printer == nullptr)
+        global.printer = new TPrinter;
+    return global.printer;
+}
+
+TPrinter* SetPrinter(TPrinter* printer)
+{
+    GlobalPrinter& global = Global();
+    TPrinter* previous = global.printer;
+    global.printer = printer;
+    return previous;
+}
