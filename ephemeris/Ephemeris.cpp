@@ -1,0 +1,53 @@
+#include "ephemeris/Ephemeris.h"
+
+EphemerisState& Ephemeris()
+{
+    static EphemerisState state;
+    return state;
+}
+
+namespace {
+
+struct StationResults {
+    double& MoonElevation;
+    double& MoonAzimuth;
+    double& SunElevation;
+    double& SunAzimuth;
+};
+
+// The Moon and then the Sun at one station; the Moon first, since the horizon
+// routine takes its parallax from the Moon's distance.
+void ComputeOneStation(EphemerisState& state, double latitude, double longitude, StationResults out)
+{
+    state.WorkLatitude = latitude;
+    state.WorkLongitude = longitude;
+
+    ComputeMoon(state);
+    ComputeHourAngle(state);
+    ComputeHorizon(state);
+    state.MoonGha = state.GreenwichHourAngle;
+    state.MoonDeclination = state.Declination;
+    state.MoonSemiDiameter = state.SemiDiameter;
+    out.MoonElevation = state.TopoElevation;
+    out.MoonAzimuth = state.Azimuth;
+
+    ComputeSun(state);
+    ComputeHourAngle(state);
+    ComputeHorizon(state);
+    state.SunGha = state.GreenwichHourAngle;
+    state.SunDeclination = state.Declination;
+    // The Sun's parallax is negligible: its elevation is the geocentric one.
+    out.SunElevation = state.GeoElevation;
+    out.SunAzimuth = state.Azimuth;
+}
+
+} // namespace
+
+void ComputeStationsAndBodies(EphemerisState& state)
+{
+    ComputeOneStation(state, state.Latitude1, state.Longitude1,
+                      {state.MoonElevation1, state.MoonAzimuth1, state.SunElevation1, state.SunAzimuth1});
+    ComputeOneStation(state, state.Latitude2, state.Longitude2,
+                      {state.MoonElevation2, state.MoonAzimuth2, state.SunElevation2, state.SunAzimuth2});
+    ComputeSpacing(state);
+}
