@@ -1,0 +1,383 @@
+#include "snr/EME_SN.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QString>
+
+#include <array>
+#include <string>
+
+#include "common/NumberLine.h"
+#include "common/Rounding.h"
+#include "platform/DataFile.h"
+#include "platform/ErrorBox.h"
+#include "platform/Fonts.h"
+#include "platform/LocaleText.h"
+#include "platform/MainFrame.h"
+#include "platform/Panel.h"
+
+TForm3* Form3 = nullptr;
+
+namespace {
+
+constexpr int FormWidth = 536;
+constexpr int FormHeight = 700;
+constexpr int HeaderHeight = 40;
+constexpr int ResultPanelHeight = 193;
+constexpr int FieldWidth = 121;
+constexpr int FieldHeight = 29;
+
+const QColor Silver(192, 192, 192);
+const QColor Green(0, 128, 0);
+const QColor Purple(128, 0, 128);
+
+// Rows of the input panel: where they stand, what they say, how the entry
+// shows its value, and the input it feeds. The order is that of the
+// settings file.
+struct InputRow {
+    int Top;
+    const char* Caption;
+    const char* Unit;
+    const char* Mask;
+    double LinkBudget::*Field;
+};
+
+constexpr std::array<InputRow, 9> InputRows{{
+    {26, "Path Loss (Perigee)", "dB", "##0.0", &LinkBudget::PathLoss},
+    {66, "Receiver IF Bandwidth", "Hz", "#####", &LinkBudget::Bandwidth},
+    {112, "Pre-Amplifier Noise Figure", "dB", "##0.0", &LinkBudget::NoiseFigure},
+    {152, "Receive Antenna Gain", "dBi", "##0.0", &LinkBudget::ReceiveGain},
+    {192, "Receive Cable Loss", "dB", "##0.0", &LinkBudget::ReceiveCableLoss},
+    {232, "Antenna Noise Temperature", "K", "##0.0", &LinkBudget::AntennaTemperature},
+    {272, "Transmit Output Power", "W", "#####", &LinkBudget::TransmitPower},
+    {312, "Transmit Antenna Gain", "dBi", "##0.0", &LinkBudget::TransmitGain},
+    {352, "Transmit Cable Loss", "dB", "##0.0", &LinkBudget::TransmitCableLoss},
+}};
+constexpr int InputLabelX = 44;
+constexpr int InputFieldX = 306;
+constexpr int InputUnitX = 455;
+constexpr int BandChooserX = 200;
+constexpr int BandChooserWidth = 108;
+
+struct ResultRow {
+    int Top;
+    const char* Caption;
+    const char* Unit;
+};
+
+constexpr std::array<ResultRow, 4> ResultRows{{
+    {26, "Transmit Output Power", "dBW"},
+    {63, "System Noise Temperature", "K"},
+    {102, "Receiver Noise Power", "dBW"},
+    {141, "Signal/Noise Ratio", "dB"},
+}};
+constexpr int ResultLabelX = 50;
+constexpr int ResultFieldX = 313;
+constexpr int ResultUnitX = 462;
+
+constexpr const char* ResultMask = "##0.00";
+
+LinkBudget DefaultLinkBudget()
+{
+    LinkBudget budget;
+    budget.BandName = "144 MHz";
+    budget.PathLoss = 251.5;
+    budget.Bandwidth = 200.0;
+    budget.NoiseFigure = 1.5;
+    budget.ReceiveGain = 22.1;
+    budget.ReceiveCableLoss = 0.2;
+    budget.AntennaTemperature = 170.0;
+    budget.TransmitPower = 750.0;
+    budget.TransmitGain = 22.1;
+    budget.TransmitCableLoss = 0.5;
+    return budget;
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& name, const char* caption, int x, int top)
+{
+    auto* label = new QLabel(QString::fromLatin1(caption), parent);
+    label->setObjectName(name);
+    label->setFont(FontWithCharacterHeight(QStringLiteral("Arial"), 17));
+    // The label sits in the middle of its row's entry height, as one reads
+    // it with the entry beside it.
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setGeometry(x, top, label->sizeHint().width(), FieldHeight);
+    return label;
+}
+
+QLineEdit* MakeField(QWidget* parent, const QString& name, int x, int top, bool readOnly)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setFont(FontWithCharacterHeight(QStringLiteral("Arial"), 18));
+    edit->setGeometry(x, top, FieldWidth, FieldHeight);
+    if (readOnly) {
+        edit->setReadOnly(true);
+        edit->setCursor(Qt::ForbiddenCursor);
+        edit->setFocusPolicy(Qt::NoFocus);
+    }
+    return edit;
+}
+
+TPanel* MakeHeader(QWidget* parent, const QString& name, const char* caption, const QColor& fontColor)
+{
+    auto* panel = new TPanel(parent);
+    panel->setObjectName(name);
+    panel->SetCaption(QString::fromLatin1(caption));
+    panel->SetBevelOuter(TPanel::Bevel::Lowered);
+    panel->SetBevelInner(TPanel::Bevel::Raised);
+    panel->SetColor(Silver);
+    panel->SetFontColor(fontColor);
+    panel->setFont(FontWithCharacterHeight(QStringLiteral("Arial"), 22));
+    return panel;
+}
+
+// The band text is one line of the settings file: a line break in it would
+// split the file's lines and make it unreadable.
+std::string BandLine(const QString& text)
+{
+    QString line = text;
+    line.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return line.toStdString();
+}
+
+} // namespace
+
+TForm3::TForm3(QWidget* parent)
+    : TForm(parent)
+{
+    setObjectName(QStringLiteral("Form3"));
+    setWindowFlag(Qt::Window);
+    resize(FormWidth, FormHeight);
+    CreatePanels();
+    CreateInputRows();
+    CreateResultRows();
+    ArrangePanels();
+}
+
+void TForm3::CreatePanels()
+{
+    Panel3 = MakeHeader(this, QStringLiteral("Panel3"), "Enter System Data ", Green);
+    Panel4 = MakeHeader(this, QStringLiteral("Panel4"), "Calculated Values", Purple);
+
+    Panel1 = new TPanel(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->SetSingleBorder(true);
+
+    Panel2 = new TPanel(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+}
+
+void TForm3::CreateInputRows()
+{
+    QLabel** labels[] = {&Label1, &Label2, &Label3, &Label4, &Label5, &Label6, &Label7, &Label8, &Label9};
+    QLabel** units[] = {&Label10, &Label11, &Label12, &Label13, &Label14, &Label15, &Label16, &Label17, &Label18};
+    QLineEdit** edits[] = {&Edit1, &Edit2, &Edit3, &Edit4, &Edit5, &Edit6, &Edit7, &Edit8, &Edit9};
+
+    for (std::size_t i = 0; i < InputRows.size(); ++i) {
+        const InputRow& row = InputRows[i];
+        *labels[i] = MakeLabel(Panel1, QStringLiteral("Label%1").arg(i + 1), row.Caption, InputLabelX, row.Top);
+        *edits[i] = MakeField(Panel1, QStringLiteral("Edit%1").arg(i + 1), InputFieldX, row.Top, i == 0);
+        *units[i] = MakeLabel(Panel1, QStringLiteral("Label%1").arg(i + 10), row.Unit, InputUnitX, row.Top);
+        (*labels[i])->setBuddy(*edits[i]);
+        if (i > 0) {
+            (*edits[i])->installEventFilter(this);
+        }
+    }
+
+    ComboBox1 = new QComboBox(Panel1);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setFont(FontWithCharacterHeight(QStringLiteral("Arial"), 18));
+    ComboBox1->setEditable(true);
+    // Typed text is the band text as it stands: it neither joins the list
+    // nor gets completed into one of the listed bands.
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    ComboBox1->setCompleter(nullptr);
+    for (const BandEntry& band : BandTable) {
+        ComboBox1->addItem(QString::fromLatin1(band.Name));
+    }
+    ComboBox1->setGeometry(BandChooserX, InputRows[0].Top, BandChooserWidth, FieldHeight);
+    ComboBox1->setAccessibleName(QStringLiteral("Band"));
+    // The path-loss field stays whole in front of the chooser's last pixels.
+    Edit1->raise();
+    connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Click(ComboBox1); });
+
+    setTabOrder(ComboBox1, Edit2);
+    for (std::size_t i = 1; i + 1 < std::size(edits); ++i) {
+        setTabOrder(*edits[i], *edits[i + 1]);
+    }
+}
+
+void TForm3::CreateResultRows()
+{
+    QLabel** labels[] = {&Label19, &Label20, &Label21, &Label22};
+    QLabel** units[] = {&Label23, &Label24, &Label25, &Label26};
+    QLineEdit** fields[] = {&Edit10, &Edit11, &Edit12, &Edit13};
+
+    for (std::size_t i = 0; i < ResultRows.size(); ++i) {
+        const ResultRow& row = ResultRows[i];
+        *labels[i] = MakeLabel(Panel2, QStringLiteral("Label%1").arg(i + 19), row.Caption, ResultLabelX, row.Top);
+        *fields[i] = MakeField(Panel2, QStringLiteral("Edit%1").arg(i + 10), ResultFieldX, row.Top, true);
+        *units[i] = MakeLabel(Panel2, QStringLiteral("Label%1").arg(i + 23), row.Unit, ResultUnitX, row.Top);
+        (*labels[i])->setBuddy(*fields[i]);
+    }
+}
+
+// Header on top, results at the bottom with their header above them, the
+// input rows in the space between.
+void TForm3::ArrangePanels()
+{
+    const int w = width();
+    const int h = height();
+    Panel3->setGeometry(0, 0, w, HeaderHeight);
+    Panel2->setGeometry(0, h - ResultPanelHeight, w, ResultPanelHeight);
+    Panel4->setGeometry(0, h - ResultPanelHeight - HeaderHeight, w, HeaderHeight);
+    Panel1->setGeometry(0, HeaderHeight, w, qMax(0, h - 2 * HeaderHeight - ResultPanelHeight));
+}
+
+void TForm3::resizeEvent(QResizeEvent* event)
+{
+    TForm::resizeEvent(event);
+    ArrangePanels();
+}
+
+void TForm3::closeEvent(QCloseEvent* event)
+{
+    // A closed window is no longer the active one: its settings are saved
+    // now rather than whenever another window happens to be activated.
+    if (ActiveForm() == this) {
+        NoteActiveForm(nullptr);
+    }
+    TForm::closeEvent(event);
+}
+
+void TForm3::FormActivate()
+{
+    RunGuarded([&] {
+        resize(FormWidth, FormHeight);
+        if (const MainFrameInfo* frame = MainFrame()) {
+            const int top = RoundHalfEven(0.5 * frame->FrameHeight() - 0.5 * height());
+            const int left = RoundHalfEven(0.5 * frame->FrameWidth() - 0.5 * width());
+            move(left, top);
+            setWindowTitle(frame->SpeedButton2Caption());
+        }
+        LoadSettings();
+        ArrangePanels();
+        const QString band = QString::fromStdString(linkBudget_.BandName);
+        ComboBox1->setCurrentIndex(ComboBox1->findText(band, Qt::MatchExactly));
+        ComboBox1->setEditText(band);
+        ShowInputs();
+        ComputeLinkBudget();
+    });
+}
+
+void TForm3::FormDeactivate()
+{
+    RunGuarded([&] { SaveSettings(); });
+}
+
+void TForm3::ComboBox1Click(QObject*)
+{
+    RunGuarded([&] {
+        const QString text = ComboBox1->currentText();
+        for (const BandEntry& band : BandTable) {
+            if (text == QLatin1String(band.Name)) {
+                Edit1->setText(QString::fromLatin1(band.PathLossText));
+                break;
+            }
+        }
+        linkBudget_.PathLoss = StrToFloat(Edit1->text());
+        ComputeLinkBudget();
+    });
+}
+
+void TForm3::TakeEntry(QLineEdit* edit, double LinkBudget::*field)
+{
+    RunGuarded([&] {
+        linkBudget_.*field = StrToFloat(edit->text());
+        ComputeLinkBudget();
+    });
+}
+
+void TForm3::Edit2KeyUp(QObject*, int, Qt::KeyboardModifiers) { TakeEntry(Edit2, &LinkBudget::Bandwidth); }
+void TForm3::Edit3KeyUp(QObject*, int, Qt::KeyboardModifiers) { TakeEntry(Edit3, &LinkBudget::NoiseFigure); }
+void TForm3::Edit4KeyUp(QObject*, int, Qt::KeyboardModifiers) { TakeEntry(Edit4, &LinkBudget::ReceiveGain); }
+void TForm3::Edit5KeyUp(QObject*, int, Qt::KeyboardModifiers) { TakeEntry(Edit5, &LinkBudget::ReceiveCableLoss); }
+void TForm3::Edit6KeyUp(QObject*, int, Qt::KeyboardModifiers) { TakeEntry(Edit6, &LinkBudget::AntennaTemperature); }
+void TForm3::Edit7KeyUp(QObject*, int, Qt::KeyboardModifiers) { TakeEntry(Edit7, &LinkBudget::TransmitPower); }
+void TForm3::Edit8KeyUp(QObject*, int, Qt::KeyboardModifiers) { TakeEntry(Edit8, &LinkBudget::TransmitGain); }
+void TForm3::Edit9KeyUp(QObject*, int, Qt::KeyboardModifiers) { TakeEntry(Edit9, &LinkBudget::TransmitCableLoss); }
+
+bool TForm3::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyRelease) {
+        using KeyUp = void (TForm3::*)(QObject*, int, Qt::KeyboardModifiers);
+        const std::array<std::pair<QLineEdit*, KeyUp>, 8> handlers{{
+            {Edit2, &TForm3::Edit2KeyUp},
+            {Edit3, &TForm3::Edit3KeyUp},
+            {Edit4, &TForm3::Edit4KeyUp},
+            {Edit5, &TForm3::Edit5KeyUp},
+            {Edit6, &TForm3::Edit6KeyUp},
+            {Edit7, &TForm3::Edit7KeyUp},
+            {Edit8, &TForm3::Edit8KeyUp},
+            {Edit9, &TForm3::Edit9KeyUp},
+        }};
+        const auto* key = static_cast<QKeyEvent*>(event);
+        for (const auto& [edit, handler] : handlers) {
+            if (watched == edit) {
+                (this->*handler)(watched, key->key(), key->modifiers());
+                break;
+            }
+        }
+    }
+    return TForm::eventFilter(watched, event);
+}
+
+void TForm3::ComputeLinkBudget()
+{
+    const LinkBudgetResults r = ComputeLinkBudgetValues(linkBudget_);
+    Edit10->setText(FormatFloat(ResultMask, r.TransmitPowerDbw));
+    Edit11->setText(FormatFloat(ResultMask, r.SystemTemperature));
+    Edit12->setText(FormatFloat(ResultMask, r.NoisePower));
+    Edit13->setText(FormatFloat(ResultMask, r.SignalToNoise));
+}
+
+void TForm3::ShowInputs()
+{
+    QLineEdit* const edits[] = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9};
+    for (std::size_t i = 0; i < InputRows.size(); ++i) {
+        edits[i]->setText(FormatFloat(InputRows[i].Mask, linkBudget_.*InputRows[i].Field));
+    }
+}
+
+void TForm3::LoadSettings()
+{
+    const std::optional<std::string> bytes = ReadDataFile(QString::fromLatin1(SettingsFileName));
+    if (!bytes) {
+        linkBudget_ = DefaultLinkBudget();
+        return;
+    }
+    NumberLineReader reader(*bytes);
+    linkBudget_.BandName = reader.ReadTextLine();
+    for (const InputRow& row : InputRows) {
+        // Assigned only once the line has been read: a failing line leaves
+        // its field as it was.
+        const double value = reader.ReadNumber();
+        linkBudget_.*row.Field = value;
+    }
+}
+
+void TForm3::SaveSettings()
+{
+    QLineEdit* const edits[] = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9};
+    std::string bytes = BandLine(ComboBox1->currentText()) + "\r\n";
+    for (QLineEdit* edit : edits) {
+        bytes += FormatNumberLine(StrToFloat(edit->text())) + "\r\n";
+    }
+    WriteDataFile(QString::fromLatin1(SettingsFileName), bytes);
+}

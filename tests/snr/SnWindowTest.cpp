@@ -1,0 +1,569 @@
+#include "snr/EME_SN.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "common/Errors.h"
+#include "platform/ErrorBox.h"
+#include "platform/Form.h"
+#include "platform/MainFrame.h"
+#include "platform/Panel.h"
+
+namespace {
+
+class FrameStandIn : public MainFrameInfo {
+public:
+    int FrameWidth() const override { return width; }
+    int FrameHeight() const override { return height; }
+    int RowHeight() const override { return 62; }
+    QString SpeedButton2Caption() const override { return QStringLiteral("S/N Calculator"); }
+    QMdiArea* ClientArea() const override { return nullptr; }
+
+    // Odd sizes put the centred position on a half: it goes to the even pixel.
+    int width = 1281;
+    int height = 1025;
+};
+
+struct LocaleCase {
+    const char* name;
+    QLocale locale;
+    QChar separator;
+};
+
+void PrintTo(const LocaleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// The lines a fresh window writes with the default inputs.
+const char* const DefaultFileLines[] = {
+    "144 MHz",
+    " 2.51500000000000E+0002",
+    " 2.00000000000000E+0002",
+    " 1.50000000000000E+0000",
+    " 2.21000000000000E+0001",
+    " 2.00000000000000E-0001",
+    " 1.70000000000000E+0002",
+    " 7.50000000000000E+0002",
+    " 2.21000000000000E+0001",
+    " 5.00000000000000E-0001",
+};
+
+std::string FileOf(const std::vector<std::string>& lines)
+{
+    std::string bytes;
+    for (const std::string& line : lines)
+        bytes += line + "\r\n";
+    return bytes;
+}
+
+std::vector<std::string> DefaultLines()
+{
+    return {std::begin(DefaultFileLines), std::end(DefaultFileLines)};
+}
+
+class SnWindowTest : public ::testing::TestWithParam<LocaleCase> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        previousDir = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(dir.path()));
+        previousLocale = QLocale();
+        QLocale::setDefault(GetParam().locale);
+        previousReporter = InstallErrorReporter([this](const QString& message) { errors.push_back(message); });
+        previousFrame = MainFrame();
+        SetMainFrame(&frame);
+        form = std::make_unique<TForm3>();
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        SetMainFrame(previousFrame);
+        InstallErrorReporter(previousReporter);
+        QLocale::setDefault(previousLocale);
+        QDir::setCurrent(previousDir);
+    }
+
+    // A text with the locale's separator in place of each ','.
+    QString L(const char* text) const
+    {
+        QString s = QString::fromLatin1(text);
+        s.replace(QLatin1Char(','), GetParam().separator);
+        return s;
+    }
+
+    bool CommaLocale() const { return GetParam().separator == QLatin1Char(','); }
+
+    template <typename W>
+    W* Find(const char* name) const
+    {
+        W* widget = form->findChild<W*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+
+    QString Text(const char* editName) const { return Find<QLineEdit>(editName)->text(); }
+
+    QStringList Results() const { return {Text("Edit10"), Text("Edit11"), Text("Edit12"), Text("Edit13")}; }
+
+    QStringList ResultsOf(const char* a, const char* b, const char* c, const char* d) const
+    {
+        return {L(a), L(b), L(c), L(d)};
+    }
+
+    // Puts text into an entry and releases a cursor key in it, as after an
+    // edit the user ends by moving the cursor.
+    void Enter(const char* editName, const QString& text)
+    {
+        QLineEdit* edit = Find<QLineEdit>(editName);
+        edit->setText(text);
+        QTest::keyClick(edit, Qt::Key_End);
+    }
+
+    static void WriteFile(const std::string& bytes)
+    {
+        QFile file(QString::fromLatin1(SettingsFileName));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes.data(), static_cast<qint64>(bytes.size())), static_cast<qint64>(bytes.size()));
+    }
+
+    static std::string ReadFile()
+    {
+        QFile file(QString::fromLatin1(SettingsFileName));
+        if (!file.open(QIODevice::ReadOnly))
+            return "<no file>";
+        return file.readAll().toStdString();
+    }
+
+    QTemporaryDir dir;
+    QString previousDir;
+    QLocale previousLocale;
+    ErrorReporter previousReporter;
+    MainFrameInfo* previousFrame = nullptr;
+    FrameStandIn frame;
+    QStringList errors;
+    std::unique_ptr<TForm3> form;
+};
+
+TEST_P(SnWindowTest, FirstActivationWithoutFileShowsTheDefaults)
+{
+    form->FormActivate();
+
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Find<QComboBox>("ComboBox1")->currentText(), QStringLiteral("144 MHz"));
+    const char* const edits[] = {"Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6", "Edit7", "Edit8", "Edit9"};
+    const char* const shown[] = {"251,5", "200", "1,5", "22,1", "0,2", "170,0", "750", "22,1", "0,5"};
+    for (std::size_t i = 0; i < std::size(edits); ++i) {
+        SCOPED_TRACE(edits[i]);
+        EXPECT_EQ(Text(edits[i]), L(shown[i]));
+    }
+    EXPECT_EQ(Results(), ResultsOf("28,75", "308,94", "-180,69", "1,64"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("S/N Calculator"));
+    EXPECT_EQ(form->size(), QSize(536, 700));
+    // (1281 - 536) / 2 = 372.5 and (1025 - 700) / 2 = 162.5 both go to even.
+    EXPECT_EQ(form->pos(), QPoint(372, 162));
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_P(SnWindowTest, DeactivationWritesTheDefaultFile)
+{
+    form->FormActivate();
+    form->FormDeactivate();
+
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    const std::string bytes = ReadFile();
+    EXPECT_EQ(bytes.size(), 234u);
+    EXPECT_EQ(bytes, FileOf(DefaultLines()));
+}
+
+TEST_P(SnWindowTest, LayoutFillsTheWindowAtActivation)
+{
+    form->resize(300, 900);
+    form->FormActivate();
+
+    EXPECT_EQ(Find<TPanel>("Panel3")->geometry(), QRect(0, 0, 536, 40));
+    EXPECT_EQ(Find<TPanel>("Panel1")->geometry(), QRect(0, 40, 536, 700 - 40 - 40 - 193));
+    EXPECT_EQ(Find<TPanel>("Panel4")->geometry(), QRect(0, 700 - 193 - 40, 536, 40));
+    EXPECT_EQ(Find<TPanel>("Panel2")->geometry(), QRect(0, 700 - 193, 536, 193));
+    EXPECT_EQ(Find<TPanel>("Panel3")->accessibleName(), QStringLiteral("Enter System Data "));
+    EXPECT_EQ(Find<TPanel>("Panel4")->accessibleName(), QStringLiteral("Calculated Values"));
+
+    // Each row: its label, entry and unit on one line, left to right, inside
+    // the window.
+    struct Row {
+        const char* label;
+        const char* caption;
+        const char* edit;
+        const char* unitLabel;
+        const char* unit;
+        bool readOnly;
+    };
+    const Row rows[] = {
+        {"Label1", "Path Loss (Perigee)", "Edit1", "Label10", "dB", true},
+        {"Label2", "Receiver IF Bandwidth", "Edit2", "Label11", "Hz", false},
+        {"Label3", "Pre-Amplifier Noise Figure", "Edit3", "Label12", "dB", false},
+        {"Label4", "Receive Antenna Gain", "Edit4", "Label13", "dBi", false},
+        {"Label5", "Receive Cable Loss", "Edit5", "Label14", "dB", false},
+        {"Label6", "Antenna Noise Temperature", "Edit6", "Label15", "K", false},
+        {"Label7", "Transmit Output Power", "Edit7", "Label16", "W", false},
+        {"Label8", "Transmit Antenna Gain", "Edit8", "Label17", "dBi", false},
+        {"Label9", "Transmit Cable Loss", "Edit9", "Label18", "dB", false},
+        {"Label19", "Transmit Output Power", "Edit10", "Label23", "dBW", true},
+        {"Label20", "System Noise Temperature", "Edit11", "Label24", "K", true},
+        {"Label21", "Receiver Noise Power", "Edit12", "Label25", "dBW", true},
+        {"Label22", "Signal/Noise Ratio", "Edit13", "Label26", "dB", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.edit);
+        auto* label = Find<QLabel>(row.label);
+        auto* edit = Find<QLineEdit>(row.edit);
+        auto* unit = Find<QLabel>(row.unitLabel);
+        EXPECT_EQ(label->text(), QString::fromLatin1(row.caption));
+        EXPECT_EQ(unit->text(), QString::fromLatin1(row.unit));
+        EXPECT_EQ(edit->size(), QSize(121, 29));
+        EXPECT_EQ(label->y(), edit->y());
+        EXPECT_EQ(unit->y(), edit->y());
+        EXPECT_LE(label->geometry().right(), edit->x());
+        EXPECT_LE(edit->geometry().right(), unit->x());
+        EXPECT_LE(unit->x() + unit->sizeHint().width(), 536);
+        // Captions are not cut off.
+        EXPECT_GE(label->width(), label->sizeHint().width());
+        EXPECT_EQ(edit->isReadOnly(), row.readOnly);
+        EXPECT_EQ(edit->cursor().shape(), row.readOnly ? Qt::ForbiddenCursor : Qt::IBeamCursor);
+    }
+    auto* combo = Find<QComboBox>("ComboBox1");
+    EXPECT_TRUE(combo->isEditable());
+    ASSERT_EQ(combo->count(), 4);
+    const char* const bands[] = {"144 MHz", "432 MHz", "1296 MHz", "2304 MHz"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(combo->itemText(i), QString::fromLatin1(bands[i]));
+    EXPECT_LE(Find<QLabel>("Label1")->geometry().right(), combo->x());
+}
+
+// One entry edited after the first activation, and what the results show.
+struct EntryCase {
+    const char* name;
+    const char* edit;
+    const char* typed;
+    std::function<double(const LinkBudget&)> field;
+    double expectedField;
+    const char* results[4];  // nullptr: unchanged defaults
+    const char* error;       // nullptr: none; otherwise its start
+};
+
+TEST_P(SnWindowTest, KeyReleaseTakesTheEntryAndRecomputes)
+{
+    const EntryCase cases[] = {
+        {"doubled power", "Edit7", "1500", [](const LinkBudget& b) { return b.TransmitPower; }, 1500.0,
+         {"31,76", "308,94", "-180,69", "4,65"}, nullptr},
+        {"receive cable loss 1,2", "Edit5", "1,2", [](const LinkBudget& b) { return b.ReceiveCableLoss; }, 1.2,
+         {"28,75", "420,01", "-179,36", "0,31"}, nullptr},
+        {"bandwidth 900 is taken as it stands", "Edit2", "900", [](const LinkBudget& b) { return b.Bandwidth; },
+         900.0, {"28,75", "308,94", "-174,16", "-4,89"}, nullptr},
+        {"noise figure in exponent form", "Edit3", " 1,5e0 ", [](const LinkBudget& b) { return b.NoiseFigure; },
+         1.5, {"28,75", "308,94", "-180,69", "1,64"}, nullptr},
+        {"gain changes only the echo", "Edit4", "-3", [](const LinkBudget& b) { return b.ReceiveGain; }, -3.0,
+         {"28,75", "308,94", "-180,69", "-23,46"}, nullptr},
+        {"no bandwidth", "Edit2", "0", [](const LinkBudget& b) { return b.Bandwidth; }, 0.0, {},
+         "Floating point division by zero"},
+        {"antenna colder than the receiver is warm", "Edit6", "-200",
+         [](const LinkBudget& b) { return b.AntennaTemperature; }, -200.0, {}, "Invalid floating point operation"},
+        {"huge noise figure", "Edit3", "4000", [](const LinkBudget& b) { return b.NoiseFigure; }, 4000.0, {},
+         "Floating point overflow"},
+        {"empty entry keeps the field", "Edit7", "", [](const LinkBudget& b) { return b.TransmitPower; }, 750.0,
+         {}, "'' is not a valid floating point value"},
+        {"stray letter keeps the field", "Edit9", "0,5x", [](const LinkBudget& b) { return b.TransmitCableLoss; },
+         0.5, {}, "is not a valid floating point value"},
+        {"lone minus keeps the field", "Edit8", "-", [](const LinkBudget& b) { return b.TransmitGain; }, 22.1, {},
+         "'-' is not a valid floating point value"},
+    };
+
+    for (const EntryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        form = std::make_unique<TForm3>();
+        form->FormActivate();
+        errors.clear();
+
+        Enter(c.edit, L(c.typed));
+
+        EXPECT_NEAR(c.field(form->Inputs()), c.expectedField, 1e-12);
+        if (c.results[0] != nullptr)
+            EXPECT_EQ(Results(), ResultsOf(c.results[0], c.results[1], c.results[2], c.results[3]));
+        else
+            EXPECT_EQ(Results(), ResultsOf("28,75", "308,94", "-180,69", "1,64"));
+        if (c.error == nullptr) {
+            EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+        } else {
+            ASSERT_EQ(errors.size(), 1);
+            EXPECT_TRUE(errors.front().contains(QString::fromLatin1(c.error))) << errors.front().toStdString();
+        }
+        // Every entry but the edited one still shows and holds what it did.
+        EXPECT_NEAR(form->Inputs().PathLoss, 251.5, 1e-12);
+    }
+}
+
+TEST_P(SnWindowTest, TypingEachKeyRecomputes)
+{
+    form->FormActivate();
+    QLineEdit* edit = Find<QLineEdit>("Edit7");
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("1500"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_NEAR(form->Inputs().TransmitPower, 1500.0, 1e-12);
+    EXPECT_EQ(Text("Edit13"), L("4,65"));
+
+    // The error repeats at every key release while the text stays invalid.
+    edit->clear();
+    QTest::keyClick(edit, Qt::Key_Left);
+    QTest::keyClick(edit, Qt::Key_Right);
+    EXPECT_EQ(errors.size(), 2);
+    EXPECT_NEAR(form->Inputs().TransmitPower, 1500.0, 1e-12);
+}
+
+TEST_P(SnWindowTest, ChoosingTheBandSetsThePathLoss)
+{
+    form->FormActivate();
+    auto* combo = Find<QComboBox>("ComboBox1");
+    // Two steps down the list: 432 MHz, then 1296 MHz.
+    QTest::keyClick(combo, Qt::Key_Down);
+    QTest::keyClick(combo, Qt::Key_Down);
+
+    EXPECT_EQ(combo->currentText(), QStringLiteral("1296 MHz"));
+    EXPECT_EQ(Text("Edit1"), QStringLiteral("270,5"));
+    if (CommaLocale()) {
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_NEAR(form->Inputs().PathLoss, 270.5, 1e-12);
+        EXPECT_EQ(Text("Edit13"), QStringLiteral("-17,36"));
+    } else {
+        // The band texts carry a decimal comma; elsewhere they do not convert.
+        ASSERT_EQ(errors.size(), 2);
+        EXPECT_EQ(errors.front(), QStringLiteral("'261,0' is not a valid floating point value"));
+        EXPECT_EQ(errors.back(), QStringLiteral("'270,5' is not a valid floating point value"));
+        EXPECT_NEAR(form->Inputs().PathLoss, 251.5, 1e-12);
+        EXPECT_EQ(Text("Edit13"), QStringLiteral("1.64"));
+    }
+}
+
+TEST_P(SnWindowTest, TypedBandIsKeptAndLeavesThePathLoss)
+{
+    form->FormActivate();
+    auto* combo = Find<QComboBox>("ComboBox1");
+    combo->lineEdit()->selectAll();
+    QTest::keyClicks(combo->lineEdit(), QStringLiteral("10 GHz"));
+    form->ComboBox1Click(combo);
+
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Text("Edit1"), L("251,5"));
+    EXPECT_NEAR(form->Inputs().PathLoss, 251.5, 1e-12);
+    EXPECT_EQ(combo->count(), 4);
+
+    form->FormDeactivate();
+    std::vector<std::string> lines = DefaultLines();
+    lines[0] = "10 GHz";
+    EXPECT_EQ(ReadFile(), FileOf(lines));
+
+    auto second = std::make_unique<TForm3>();
+    second->FormActivate();
+    EXPECT_EQ(second->findChild<QComboBox*>(QStringLiteral("ComboBox1"))->currentText(), QStringLiteral("10 GHz"));
+    EXPECT_EQ(second->Inputs().BandName, "10 GHz");
+}
+
+TEST_P(SnWindowTest, ShownPrecisionIsWhatTheNextSaveKeeps)
+{
+    form->FormActivate();
+    Enter("Edit2", L("2500,7"));
+    EXPECT_NEAR(form->Inputs().Bandwidth, 2500.7, 1e-9);
+    EXPECT_EQ(Text("Edit13"), L("-9,33"));
+
+    form->FormDeactivate();
+    std::vector<std::string> lines = DefaultLines();
+    lines[2] = " 2.50070000000000E+0003";
+    EXPECT_EQ(ReadFile(), FileOf(lines));
+
+    form->FormActivate();
+    EXPECT_EQ(Text("Edit2"), QStringLiteral("2501"));
+    EXPECT_NEAR(form->Inputs().Bandwidth, 2500.7, 1e-9);
+    EXPECT_EQ(Text("Edit13"), L("-9,33"));
+
+    form->FormDeactivate();
+    lines[2] = " 2.50100000000000E+0003";
+    EXPECT_EQ(ReadFile(), FileOf(lines));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_P(SnWindowTest, SaveWithAnEntryThatDoesNotConvertKeepsTheFile)
+{
+    form->FormActivate();
+    Enter("Edit7", L("0,4"));
+    EXPECT_EQ(Text("Edit10"), L("-3,98"));
+    form->FormDeactivate();
+    std::vector<std::string> lines = DefaultLines();
+    lines[7] = " 4.00000000000000E-0001";
+    const std::string saved = FileOf(lines);
+    EXPECT_EQ(ReadFile(), saved);
+
+    // 0,4 W rounds to nothing through "#####": the entry shows empty, the
+    // computation goes on with 0.4 W.
+    form->FormActivate();
+    EXPECT_EQ(Text("Edit7"), QString());
+    EXPECT_EQ(Text("Edit10"), L("-3,98"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+
+    form->FormDeactivate();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors.front(), QStringLiteral("'' is not a valid floating point value"));
+    EXPECT_EQ(ReadFile(), saved);
+    EXPECT_EQ(QDir().entryList(QDir::Files | QDir::Hidden), QStringList{QString::fromLatin1(SettingsFileName)});
+}
+
+TEST_P(SnWindowTest, FileWithOnlyTheBandLineLoadsZeros)
+{
+    form->FormActivate();
+    WriteFile("432 MHz\r\n");
+    form->FormActivate();
+
+    EXPECT_EQ(Find<QComboBox>("ComboBox1")->currentText(), QStringLiteral("432 MHz"));
+    const char* const edits[] = {"Edit1", "Edit3", "Edit4", "Edit5", "Edit6", "Edit8", "Edit9"};
+    for (const char* edit : edits) {
+        SCOPED_TRACE(edit);
+        EXPECT_EQ(Text(edit), L("0,0"));
+    }
+    EXPECT_EQ(Text("Edit2"), QString());
+    EXPECT_EQ(Text("Edit7"), QString());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors.front(), QStringLiteral("Floating point division by zero"));
+    EXPECT_EQ(Results(), ResultsOf("28,75", "308,94", "-180,69", "1,64"));
+    EXPECT_NEAR(form->Inputs().TransmitPower, 0.0, 0.0);
+    EXPECT_NEAR(form->Inputs().PathLoss, 0.0, 0.0);
+}
+
+TEST_P(SnWindowTest, HandWrittenFileIsReadAndABadLineStopsTheLoad)
+{
+    form->FormActivate();
+    Enter("Edit3", L("2,5"));
+    Enter("Edit4", L("20"));
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    const QStringList resultsBefore = Results();
+
+    // Indented numbers, text after a blank, a plain decimal: all fine; the
+    // decimal comma on the fourth line is not.
+    WriteFile(FileOf({"432 MHz", "  261.0 dB", "500", "1,5", "23", "0.2", "170", "750", "22.1", "0.5"}));
+    form->FormActivate();
+
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors.front().toStdString(), std::string(InOutError::InvalidNumericInput("1,5").what()));
+    EXPECT_EQ(form->Inputs().BandName, "432 MHz");
+    EXPECT_NEAR(form->Inputs().PathLoss, 261.0, 1e-12);
+    EXPECT_NEAR(form->Inputs().Bandwidth, 500.0, 1e-12);
+    EXPECT_NEAR(form->Inputs().NoiseFigure, 2.5, 1e-12) << "the failing line keeps the field";
+    EXPECT_NEAR(form->Inputs().ReceiveGain, 20.0, 1e-12) << "lines after it are not read";
+    // The window keeps what it showed.
+    EXPECT_EQ(Find<QComboBox>("ComboBox1")->currentText(), QStringLiteral("144 MHz"));
+    EXPECT_EQ(Text("Edit2"), QStringLiteral("200"));
+    EXPECT_EQ(Results(), resultsBefore);
+
+    errors.clear();
+    WriteFile(FileOf({"1296 MHz", "  270.5 dB", "500", "1.5", "+2.21e1", "0.2", "170", "750", "22.1", "0.5"}));
+    form->FormActivate();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Text("Edit1"), L("270,5"));
+    EXPECT_EQ(Text("Edit2"), QStringLiteral("500"));
+    EXPECT_EQ(Text("Edit4"), L("22,1"));
+    EXPECT_EQ(Text("Edit13"), L("-21,34"));
+}
+
+TEST_P(SnWindowTest, FileThatCannotBeWrittenIsReportedAndNothingChanges)
+{
+    form->FormActivate();
+    Enter("Edit2", L("300"));
+    // A directory in the file's place: it can neither be replaced nor created.
+    ASSERT_TRUE(QDir().mkdir(QString::fromLatin1(SettingsFileName)));
+    errors.clear();
+
+    form->FormDeactivate();
+
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.front().contains(QString::fromLatin1(SettingsFileName))) << errors.front().toStdString();
+    EXPECT_NEAR(form->Inputs().Bandwidth, 300.0, 1e-12);
+    EXPECT_EQ(Text("Edit2"), QStringLiteral("300"));
+    EXPECT_TRUE(QFileInfo(QString::fromLatin1(SettingsFileName)).isDir());
+    EXPECT_EQ(QDir().entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+TEST_P(SnWindowTest, BandTextWithALineBreakCannotSplitTheFile)
+{
+    form->FormActivate();
+    Find<QComboBox>("ComboBox1")->setEditText(QStringLiteral("6 m\r\nband"));
+    form->FormDeactivate();
+    form->FormActivate();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_NEAR(form->Inputs().PathLoss, 251.5, 1e-12);
+    EXPECT_EQ(ReadFile().size(), 234u - 7u + std::string("6 m  band").size());
+}
+
+// Activation as the window system delivers it: a move or resize by the user
+// lasts until the window is activated again, and every change of the active
+// window saves the settings, closing included.
+TEST_P(SnWindowTest, ActivationThroughTheWindowSystem)
+{
+    TForm other;
+    other.setObjectName(QStringLiteral("other"));
+    other.resize(200, 100);
+    const auto activate = [](QWidget* w) {
+        w->show();
+        w->raise();
+        w->activateWindow();
+    };
+
+    activate(form.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveForm() == form.get(); }));
+    EXPECT_EQ(form->pos(), QPoint(372, 162));
+    EXPECT_EQ(form->size(), QSize(536, 700));
+    EXPECT_EQ(Text("Edit13"), L("1,64"));
+
+    form->move(10, 20);
+    form->resize(400, 300);
+    activate(&other);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveForm() == &other; }));
+    EXPECT_EQ(ReadFile(), FileOf(DefaultLines()));
+
+    activate(form.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveForm() == form.get(); }));
+    EXPECT_EQ(form->pos(), QPoint(372, 162));
+    EXPECT_EQ(form->size(), QSize(536, 700));
+
+    Enter("Edit7", QStringLiteral("1000"));
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    std::vector<std::string> lines = DefaultLines();
+    lines[7] = " 1.00000000000000E+0003";
+    EXPECT_EQ(ReadFile(), FileOf(lines));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+const LocaleCase Locales[] = {
+    {"comma", QLocale(QLocale::German, QLocale::Germany), QLatin1Char(',')},
+    {"point", QLocale::c(), QLatin1Char('.')},
+};
+
+INSTANTIATE_TEST_SUITE_P(Locales, SnWindowTest, ::testing::ValuesIn(Locales),
+                         [](const ::testing::TestParamInfo<LocaleCase>& info) { return info.param.name; });
+
+} // namespace
