@@ -121,7 +121,7 @@ double NumberLineReader::ReadNumber()
     while (position_ < bytes_.size() && static_cast<unsigned char>(bytes_[position_]) > LastBlankCode) {
         ++position_;
     }
-    const std::string_view token = bytes_.substr(start, position_ - start);
+    const std::string_view token = std::string_view(bytes_).substr(start, position_ - start);
     TakeRestOfLine();
 
     if (token.size() > MaxTokenLength) {
@@ -143,7 +143,7 @@ std::string_view NumberLineReader::TakeRestOfLine()
            static_cast<unsigned char>(bytes_[position_]) != EndOfFileMark) {
         ++position_;
     }
-    const std::string_view text = bytes_.substr(start, position_ - start);
+    const std::string_view text = std::string_view(bytes_).substr(start, position_ - start);
     if (position_ < bytes_.size() && bytes_[position_] == '\r') {
         ++position_;
         if (position_ < bytes_.size() && bytes_[position_] == '\n') {

@@ -16,7 +16,8 @@
 std::string FormatNumberLine(double value);
 
 // Reads number lines (and the settings file's one text line) from the bytes
-// of a file.
+// of a file. The reader keeps its own copy of the bytes, so it may be built
+// from a temporary.
 class NumberLineReader {
 public:
     explicit NumberLineReader(std::string_view bytes);
@@ -41,6 +42,6 @@ private:
     // with one LF directly after it.
     std::string_view TakeRestOfLine();
 
-    std::string_view bytes_;
+    std::string bytes_;
     std::size_t position_ = 0;
 };
