@@ -252,14 +252,16 @@ TEST(SunTest, MonthIsThatOfTheInstantsDate)
         double timeOfDay;
         bool shifted;
     };
-    // 30 June 2024 is day 45473, so its DayCount is 8946.5; 30 November 2024
-    // is day 45626 (DayCount 9099.5).
+    // Day numbers: 31 May 2024 is 45443 (DayCount 8916.5), 30 June 2024 45473
+    // (8946.5), 30 November 2024 45626 (9099.5), 31 December 2024 45657 (9130.5).
     const Case cases[] = {
         {"30 June 23:59, lambda past 90", 8946.5, 1439.0 / 1440, true},
         {"30 June + 1.25 days of time, in July", 8946.5, 1.25, true},
         {"30 November 12:00", 9099.5, 0.5, true},
         {"30 November + 1.5 days of time, 1 December before the solstice", 9099.5, 1.5, true},
         {"31 December 2024, lambda past 270", 9130.5, 0.5, false},
+        // A long table run: 31 May plus 40 days is 10 July, far past the solstice.
+        {"31 May 2024 + 40 days of time", 8916.5, 40.0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
