@@ -179,17 +179,8 @@ void TForm3::CreateInputRows()
     QLabel** units[] = {&Label10, &Label11, &Label12, &Label13, &Label14, &Label15, &Label16, &Label17, &Label18};
     QLineEdit** edits[] = {&Edit1, &Edit2, &Edit3, &Edit4, &Edit5, &Edit6, &Edit7, &Edit8, &Edit9};
 
-    for (std::size_t i = 0; i < InputRows.size(); ++i) {
-        const InputRow& row = InputRows[i];
-        *labels[i] = MakeLabel(Panel1, QStringLiteral("Label%1").arg(i + 1), row.Caption, InputLabelX, row.Top);
-        *edits[i] = MakeField(Panel1, QStringLiteral("Edit%1").arg(i + 1), InputFieldX, row.Top, i == 0);
-        *units[i] = MakeLabel(Panel1, QStringLiteral("Label%1").arg(i + 10), row.Unit, InputUnitX, row.Top);
-        (*labels[i])->setBuddy(*edits[i]);
-        if (i > 0) {
-            (*edits[i])->installEventFilter(this);
-        }
-    }
-
+    // Created first: the chooser leads the tab order, and the path-loss field,
+    // created later, stays whole in front of the chooser's last pixels.
     ComboBox1 = new QComboBox(Panel1);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setFont(FontWithCharacterHeight(QStringLiteral("Arial"), 18));
@@ -203,13 +194,17 @@ void TForm3::CreateInputRows()
     }
     ComboBox1->setGeometry(BandChooserX, InputRows[0].Top, BandChooserWidth, FieldHeight);
     ComboBox1->setAccessibleName(QStringLiteral("Band"));
-    // The path-loss field stays whole in front of the chooser's last pixels.
-    Edit1->raise();
     connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Click(ComboBox1); });
 
-    setTabOrder(ComboBox1, Edit2);
-    for (std::size_t i = 1; i + 1 < std::size(edits); ++i) {
-        setTabOrder(*edits[i], *edits[i + 1]);
+    for (std::size_t i = 0; i < InputRows.size(); ++i) {
+        const InputRow& row = InputRows[i];
+        *labels[i] = MakeLabel(Panel1, QStringLiteral("Label%1").arg(i + 1), row.Caption, InputLabelX, row.Top);
+        *edits[i] = MakeField(Panel1, QStringLiteral("Edit%1").arg(i + 1), InputFieldX, row.Top, i == 0);
+        *units[i] = MakeLabel(Panel1, QStringLiteral("Label%1").arg(i + 10), row.Unit, InputUnitX, row.Top);
+        (*labels[i])->setBuddy(*edits[i]);
+        if (i > 0) {
+            (*edits[i])->installEventFilter(this);
+        }
     }
 }
 

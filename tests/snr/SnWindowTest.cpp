@@ -1,5 +1,6 @@
 #include "snr/EME_SN.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -537,6 +538,16 @@ TEST_P(SnWindowTest, ActivationThroughTheWindowSystem)
     EXPECT_EQ(form->pos(), QPoint(372, 162));
     EXPECT_EQ(form->size(), QSize(536, 700));
     EXPECT_EQ(Text("Edit13"), L("1,64"));
+
+    // The band chooser takes the focus first, then the entries row by row.
+    const char* const focusOrder[] = {"ComboBox1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6", "Edit7", "Edit8",
+                                      "Edit9", "ComboBox1"};
+    for (const char* name : focusOrder) {
+        SCOPED_TRACE(name);
+        QWidget* expected = form->findChild<QWidget*>(QString::fromLatin1(name));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == expected; }, 1000));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
 
     form->move(10, 20);
     form->resize(400, 300);
