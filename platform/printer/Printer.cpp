@@ -46,7 +46,12 @@ QString ReserveOutputFile(const QString& title)
 {
     const QString stamp = CurrentClock().LocalNow().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
     const QString base = FileNameBase(title) + QLatin1Char(' ') + stamp;
-    const QDir dir = QDir::current();
+    // Without a working directory (it was removed) a relative name would
+    // land in the file system's root.
+    const QString workingDir = QDir::currentPath();
+    if (workingDir.isEmpty())
+        Fail(QStringLiteral("Cannot create the PDF file: the working directory is not available"));
+    const QDir dir(workingDir);
     for (int n = 1; n <= 9999; ++n) {
         const QString name = n == 1 ? base + QStringLiteral(".pdf")
                                     : QStringLiteral("%1 (%2).pdf").arg(base).arg(n);
@@ -58,9 +63,9 @@ QString ReserveOutputFile(const QString& title)
             return path;
         if (QFileInfo::exists(path))
             continue; // taken between the test and the open
-        Fail(QStringLiteral("Cannot create file %1: %2").arg(path, file.errorString()));
+        Fail(QStringLiteral("Cannot create the PDF file %1: %2").arg(path, file.errorString()));
     }
-    Fail(QStringLiteral("Cannot create file %1.pdf: too many files of that name").arg(dir.absoluteFilePath(base)));
+    Fail(QStringLiteral("Cannot create the PDF file %1.pdf: too many files of that name").arg(dir.absoluteFilePath(base)));
 }
 
 } // namespace
