@@ -50,12 +50,16 @@ void WriteDataFile(const QString& path, std::string_view bytes)
     if (QFileInfo(path).isDir()) {
         Fail("create", path, QStringLiteral("Is a directory"));
     }
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered: a buffered write that fails part-way when it is flushed
+    // inside commit() is not always reported, and the short file would
+    // replace the old one. Written directly, every short write is seen here.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         Fail("create", path, file.errorString());
     }
     const auto size = static_cast<qint64>(bytes.size());
-    if (file.write(bytes.data(), size) != size) {
-        const QString cause = file.errorString();
+    if (file.write(bytes.data(), size) != size || file.size() != size) {
+        const QString cause = file.error() != QFileDevice::NoError ? file.errorString()
+                                                                  : QStringLiteral("Not all data could be written");
         file.cancelWriting();
         Fail("write", path, cause);
     }

@@ -1,5 +1,7 @@
 #include "platform/MaskEdit.h"
 
+#include <QSignalBlocker>
+
 namespace {
 
 // Characters with a meaning in a Qt input mask; as literals they need a '\'.
@@ -188,20 +190,30 @@ void TMaskEdit::SetText(const QString& text)
         setText(text);
         return;
     }
-    // Built position by position so that a blank or a rejected character
-    // leaves its own position untyped instead of shifting the rest.
-    QString display;
+    // QLineEdit::setText drops a blank at a required position and shifts the
+    // rest left, so each accepted character is put into its own position.
+    QSignalBlocker blocker(this);
+    setText(QString());
     qsizetype k = 0;
-    for (const Slot& slot : mask_.positions) {
+    for (qsizetype i = 0; i < mask_.positions.size(); ++i) {
+        const Slot& slot = mask_.positions.at(i);
         if (slot.kind == SlotKind::Literal) {
             if (mask_.keepLiterals && k < text.size()) {
                 ++k;
             }
-            display += slot.literal;
             continue;
         }
-        const QChar c = k < text.size() ? text.at(k++) : mask_.blank;
-        display += Accepts(slot, c) ? c : mask_.blank;
+        if (k >= text.size()) {
+            break;
+        }
+        const QChar c = text.at(k++);
+        if (c != mask_.blank && Accepts(slot, c)) {
+            setCursorPosition(static_cast<int>(i));
+            insert(QString(c));
+        }
     }
-    setText(display);
+    setCursorPosition(static_cast<int>(mask_.positions.size()));
+    setModified(false);
+    blocker.unblock();
+    emit textChanged(QLineEdit::text());
 }
