@@ -1,0 +1,384 @@
+#include "print/EMEPrint.h"
+
+#include "common/Calendar.h"
+#include "common/Errors.h"
+#include "common/Rounding.h"
+#include "ephemeris/Ephemeris.h"
+#include "platform/Clock.h"
+#include "platform/ErrorBox.h"
+#include "platform/Fonts.h"
+#include "platform/LocaleText.h"
+#include "platform/MainFrame.h"
+#include "platform/MaskEdit.h"
+#include "platform/Panel.h"
+#include "platform/printer/Printer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <utility>
+
+TForm7* Form7 = nullptr;
+
+namespace {
+
+// The window's outer size; it is centred by this size.
+constexpr int WindowWidth = 364;
+constexpr int WindowHeight = 280;
+
+// Inside: four rows of a caption cell and a value cell, and the button bar.
+constexpr int CaptionWidth = 208;
+constexpr int ValueLeft = 207;
+constexpr int ValueWidth = 149;
+constexpr int RowTops[] = {0, 49, 98, 148};
+constexpr int RowHeights[] = {50, 50, 51, 51};
+constexpr int BarHeight = 52;
+constexpr int ClientWidth = ValueLeft + ValueWidth;
+constexpr int ClientHeight = 148 + 51 + BarHeight;
+
+constexpr int TickMilliseconds = 100;
+
+PrintNoticeReporter& InstalledNoticeReporter()
+{
+    static PrintNoticeReporter reporter;
+    return reporter;
+}
+
+void ShowNotice(const QString& message)
+{
+    const PrintNoticeReporter reporter = InstalledNoticeReporter();
+    if (reporter) {
+        reporter(message);
+        return;
+    }
+    // A job ends on a timer tick; a box that waited for an answer there
+    // would stall the program's other timers.
+    auto* box = new QMessageBox(QMessageBox::Information, QApplication::applicationName(), message,
+                                QMessageBox::Ok, QApplication::activeWindow());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+QString TodayText()
+{
+    const QDate today = CurrentClock().LocalNow().date();
+    return DateToStr(DayNumberFromCivil(today.year(), today.month(), today.day()));
+}
+
+// A whole number as the classic integer conversion reads it: leading blanks,
+// an optional sign, digits.
+double ReadWholeNumber(const QString& text)
+{
+    QString digits = text;
+    while (digits.startsWith(QLatin1Char(' ')))
+        digits.remove(0, 1);
+    bool ok = false;
+    const int value = digits.toInt(&ok, 10);
+    if (!ok || digits.contains(QLatin1Char(' ')))
+        throw ConversionError("'" + text.toStdString() + "' is not a valid integer value");
+    return value;
+}
+
+QFont PanelFont(const QString& family, int px)
+{
+    return FontWithCharacterHeight(family, px);
+}
+
+void SetTextColor(QWidget* widget, const QColor& color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    palette.setColor(QPalette::ButtonText, color);
+    widget->setPalette(palette);
+}
+
+} // namespace
+
+PrintNoticeReporter InstallPrintNoticeReporter(PrintNoticeReporter reporter)
+{
+    return std::exchange(InstalledNoticeReporter(), std::move(reporter));
+}
+
+TForm7::TForm7(QWidget* parent)
+    : TForm(parent)
+{
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
+    setFixedSize(ClientWidth, ClientHeight);
+
+    TPanel** captionPanels[] = {&Panel5, &Panel6, &Panel7, &Panel8};
+    QLabel** captionLabels[] = {&Label5, &Label6, &Label7, &Label8};
+    TPanel** valuePanels[] = {&Panel1, &Panel2, &Panel3, &Panel4};
+    QLabel** valueLabels[] = {&Label1, &Label2, &Label3, &Label4};
+    TMaskEdit** edits[] = {&MaskEdit1, &MaskEdit2, &MaskEdit3, &MaskEdit4};
+
+    for (int row = 0; row < 4; ++row) {
+        TPanel* caption = new TPanel(this);
+        caption->setObjectName(QStringLiteral("Panel%1").arg(row + 5));
+        caption->setGeometry(0, RowTops[row], CaptionWidth, RowHeights[row]);
+        caption->SetColor(QColor(0, 128, 0));
+        QLabel* captionLabel = new QLabel(caption);
+        captionLabel->setObjectName(QStringLiteral("Label%1").arg(row + 5));
+        captionLabel->setGeometry(caption->rect());
+        captionLabel->setAlignment(Qt::AlignCenter);
+        captionLabel->setFont(PanelFont(QStringLiteral("Arial"), 23));
+        SetTextColor(captionLabel, QColor(255, 255, 0));
+        *captionPanels[row] = caption;
+        *captionLabels[row] = captionLabel;
+
+        TPanel* value = new TPanel(this);
+        value->setObjectName(QStringLiteral("Panel%1").arg(row + 1));
+        value->setGeometry(ValueLeft, RowTops[row], ValueWidth, RowHeights[row]);
+        value->SetBevelOuter(TPanel::Bevel::Lowered);
+        value->SetBevelInner(TPanel::Bevel::Raised);
+        QLabel* valueLabel = new QLabel(value);
+        valueLabel->setObjectName(QStringLiteral("Label%1").arg(row + 1));
+        valueLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        valueLabel->setAutoFillBackground(true);
+        QPalette palette = valueLabel->palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        palette.setColor(QPalette::WindowText, QColor(255, 0, 0));
+        valueLabel->setPalette(palette);
+        valueLabel->setFont(PanelFont(QStringLiteral("MS Sans Serif"), 23));
+        TMaskEdit* edit = new TMaskEdit(value);
+        edit->setObjectName(QStringLiteral("MaskEdit%1").arg(row + 1));
+        edit->setFont(PanelFont(row < 2 ? QStringLiteral("Arial") : QStringLiteral("Arial Narrow"), 23));
+        SetTextColor(edit, QColor(0, 0, 255));
+        *valuePanels[row] = value;
+        *valueLabels[row] = valueLabel;
+        *edits[row] = edit;
+    }
+
+    Panel9 = new TPanel(this);
+    Panel9->setObjectName(QStringLiteral("Panel9"));
+    Panel9->setGeometry(0, ClientHeight - BarHeight, ClientWidth, BarHeight);
+
+    SpeedButton1 = new QPushButton(Panel9);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setGeometry(10, 10, 159, 31);
+    SpeedButton1->setFont(PanelFont(QStringLiteral("Arial"), 18));
+    SetTextColor(SpeedButton1, QColor(255, 0, 0));
+    SpeedButton2 = new QPushButton(Panel9);
+    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+    SpeedButton2->setGeometry(187, 10, 159, 31);
+    SpeedButton2->setFont(PanelFont(QStringLiteral("Arial"), 18));
+    SetTextColor(SpeedButton2, QColor(0, 0, 255));
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+
+    connect(SpeedButton1, &QPushButton::clicked, this, &TForm7::SpeedButton1Click);
+    connect(SpeedButton2, &QPushButton::clicked, this, &TForm7::SpeedButton2Click);
+    connect(Timer1, &QTimer::timeout, this, &TForm7::Timer1Timer);
+
+    FormCreate();
+}
+
+TForm7::~TForm7()
+{
+    // A job still open when the program ends keeps the pages printed so far.
+    if (JobRunning()) {
+        Timer1->stop();
+        try {
+            Printer()->EndDoc();
+        } catch (const std::exception&) {
+            // Nothing left to tell the user on the way out.
+        }
+    }
+    if (Form7 == this)
+        Form7 = nullptr;
+}
+
+void TForm7::FormCreate()
+{
+    RunGuarded([&] {
+        Job.TableElapsed = 0;
+        Job.TableLineOffset = 0;
+        setWindowTitle(QStringLiteral("EME Preview Print-Out"));
+
+        // Maximize, minimize, size and restore are not offered: the window
+        // flags leave move and close only, and the size is fixed.
+        int frameWidth = 0;
+        int frameHeight = 0;
+        if (MainFrameInfo* frame = MainFrame()) {
+            frameWidth = frame->FrameWidth();
+            frameHeight = frame->FrameHeight();
+        } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            // Without a frame yet, the frame's place: the whole screen.
+            frameWidth = screen->geometry().width();
+            frameHeight = screen->geometry().height();
+        }
+        move(RoundHalfEven(frameWidth * 0.5 - WindowWidth * 0.5),
+             RoundHalfEven(frameHeight * 0.5 - WindowHeight * 0.5));
+
+        SpeedButton1->setText(QStringLiteral("Start Print-Out"));
+        SpeedButton2->setText(QStringLiteral("Enter New Value"));
+        Label5->setText(QStringLiteral("Starting Date"));
+        Label6->setText(QStringLiteral("Starting Time"));
+        Label7->setText(QStringLiteral("Duration - Hrs"));
+        Label8->setText(QStringLiteral("Time Step - Min"));
+
+        const QString masks[] = {QStringLiteral("00.00.0000;1"), QStringLiteral("00:00;1"), QStringLiteral("00;1"),
+                                 QStringLiteral("00;1")};
+        TMaskEdit* edits[] = {MaskEdit1, MaskEdit2, MaskEdit3, MaskEdit4};
+        QLabel* labels[] = {Label1, Label2, Label3, Label4};
+        TPanel* panels[] = {Panel1, Panel2, Panel3, Panel4};
+        for (int row = 0; row < 4; ++row) {
+            const int margin = panels[row]->FrameWidth();
+            const QRect inside = panels[row]->rect().adjusted(margin, margin, -margin, -margin);
+            edits[row]->setGeometry(inside);
+            labels[row]->setGeometry(inside);
+            edits[row]->SetEditMask(masks[row]);
+        }
+        SetDefaultEntries();
+        ShowEntryFields(true);
+
+        Timer1->setInterval(TickMilliseconds);
+        Timer1->stop();
+        SpeedButton1->setEnabled(true);
+    });
+}
+
+void TForm7::SpeedButton1Click()
+{
+    RunGuarded([&] {
+        // One job at a time: a second document cannot open over the first.
+        if (JobRunning())
+            return;
+        Job.TableElapsed = 0;
+        Job.TableLineOffset = 0;
+        Job.TableDate = StrToDate(MaskEdit1->Text());
+        const QString time = MaskEdit2->Text();
+        Job.TableHours = ReadWholeNumber(time.mid(0, 2));
+        Job.TableMinutes = StrToFloat(time.mid(3, 2));
+        Job.TableDuration = StrToFloat(MaskEdit3->Text());
+        Job.TableStep = StrToFloat(MaskEdit4->Text());
+        // A step of nothing would never reach the end of the table.
+        if (Job.TableStep <= 0)
+            throw ConversionError("The time step must be at least 1 minute.");
+
+        ShowEntryFields(false);
+
+        TPrinter* printer = Printer();
+        printer->SetOrientation(TPrinter::Orientation::Portrait);
+        printer->BeginDoc();
+        try {
+            PrintPageHeader();
+        } catch (...) {
+            // No job runs, so no document may stay open behind it.
+            try {
+                printer->EndDoc();
+            } catch (const std::exception&) {
+                // The first failure is the one the user needs to see.
+            }
+            throw;
+        }
+        Timer1->start(TickMilliseconds);
+        SpeedButton1->setEnabled(false);
+    });
+}
+
+void TForm7::SpeedButton2Click()
+{
+    RunGuarded([&] {
+        Job.TableElapsed = 0;
+        Job.TableLineOffset = 0;
+        const bool running = JobRunning();
+        Timer1->stop();
+        SpeedButton1->setEnabled(true);
+        SetDefaultEntries();
+        ShowEntryFields(true);
+        // A running job ends here with the pages printed so far.
+        if (running)
+            EndJob();
+    });
+}
+
+void TForm7::Timer1Timer()
+{
+    RunGuarded([&] {
+        if (!JobRunning())
+            return;
+        try {
+            CarryTableClock(Job);
+            Job.TableDateText = DateToStr(Job.TableDate);
+            Label1->setText(Job.TableDateText);
+
+            if (TableJobPastEnd(Job)) {
+                Timer1->stop();
+                SpeedButton1->setEnabled(true);
+                EndJob();
+                return;
+            }
+
+            Job.TableTimeOfDay = Job.TableHours * (1.0 / 24) + Job.TableMinutes * (1.0 / 1440);
+            Job.TableTimeText = TimeToStr(Job.TableTimeOfDay).left(5);
+            Label2->setText(Job.TableTimeText);
+            Label3->setText(FloatToStr(Job.TableDuration));
+            Label4->setText(FloatToStr(Job.TableStep));
+
+            PrintTableRow();
+            AdvanceTableRow(Job);
+        } catch (...) {
+            // A row that cannot be printed ends the job rather than failing
+            // again on every tick.
+            if (JobRunning()) {
+                Timer1->stop();
+                SpeedButton1->setEnabled(true);
+                try {
+                    Printer()->EndDoc();
+                } catch (const std::exception&) {
+                    // The first failure is the one the user needs to see.
+                }
+            }
+            throw;
+        }
+    });
+}
+
+void TForm7::PrintPageHeader()
+{
+    ::PrintPageHeader(Printer()->Canvas(), Ephemeris());
+}
+
+void TForm7::PrintTableRow()
+{
+    ::PrintTableRow(*Printer(), Ephemeris(), Job);
+}
+
+bool TForm7::JobRunning() const
+{
+    return Timer1->isActive();
+}
+
+void TForm7::ShowEntryFields(bool visible)
+{
+    for (TMaskEdit* edit : {MaskEdit1, MaskEdit2, MaskEdit3, MaskEdit4})
+        edit->setVisible(visible);
+    // The display labels are seen only where the fields are not.
+    for (QLabel* label : {Label1, Label2, Label3, Label4})
+        label->setVisible(!visible);
+}
+
+void TForm7::SetDefaultEntries()
+{
+    MaskEdit1->SetText(TodayText());
+    MaskEdit2->SetText(QStringLiteral("00:00"));
+    MaskEdit3->SetText(QStringLiteral("00"));
+    MaskEdit4->SetText(QStringLiteral("00"));
+}
+
+void TForm7::EndJob()
+{
+    TPrinter* printer = Printer();
+    printer->EndDoc();
+    const QString file = printer->LastOutputFile();
+    if (!file.isEmpty())
+        ShowNotice(QStringLiteral("The table was written to the file\n%1").arg(QDir::toNativeSeparators(file)));
+}

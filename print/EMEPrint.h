@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "platform/Form.h"
+#include "print/TablePage.h"
+
+class QLabel;
+class QPushButton;
+class QTimer;
+class TMaskEdit;
+class TPanel;
+
+// The print-table window: starting date, UTC time, duration and step are
+// entered; Start prints the table of Moon positions on the global printer,
+// one row per timer tick, while the window shows the row being printed.
+// Closing the window only hides it; a running job goes on.
+class TForm7 : public TForm {
+    Q_OBJECT
+public:
+    explicit TForm7(QWidget* parent = nullptr);
+    ~TForm7() override;
+
+    void FormCreate();
+    void SpeedButton1Click(); ///< "Start Print-Out"
+    void SpeedButton2Click(); ///< "Enter New Value"
+    void Timer1Timer();       ///< one row of the running job
+
+    // The page layout on the global printer, the program's ephemeris and
+    // this window's job.
+    void PrintPageHeader();
+    void PrintTableRow();
+
+    const TableJobState& JobState() const { return Job; }
+    bool JobRunning() const;
+
+    // Caption cells.
+    TPanel* Panel5;
+    TPanel* Panel6;
+    TPanel* Panel7;
+    TPanel* Panel8;
+    QLabel* Label5;
+    QLabel* Label6;
+    QLabel* Label7;
+    QLabel* Label8;
+    // Value cells: display labels under the entry fields.
+    TPanel* Panel1;
+    TPanel* Panel2;
+    TPanel* Panel3;
+    TPanel* Panel4;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Label4;
+    TMaskEdit* MaskEdit1; ///< starting date
+    TMaskEdit* MaskEdit2; ///< starting time, UTC
+    TMaskEdit* MaskEdit3; ///< duration, hours
+    TMaskEdit* MaskEdit4; ///< step, minutes
+    // Button bar.
+    TPanel* Panel9;
+    QPushButton* SpeedButton1;
+    QPushButton* SpeedButton2;
+    QTimer* Timer1;
+
+private:
+    void ShowEntryFields(bool visible);
+    void SetDefaultEntries();
+    void EndJob();
+
+    TableJobState Job;
+};
+
+extern TForm7* Form7;
+
+// Where the window tells the user which file a finished job went to (the
+// PDF printer). By default a message box that does not wait for an answer;
+// tests install a recorder. Returns the previous reporter; an empty one
+// restores the box.
+using PrintNoticeReporter = std::function<void(const QString& message)>;
+PrintNoticeReporter InstallPrintNoticeReporter(PrintNoticeReporter reporter);
