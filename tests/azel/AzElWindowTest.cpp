@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMdiArea>
@@ -696,4 +697,28 @@ TEST_F(AzElWindow, ClosingInsideTheFrameSavesAndMinimises)
     ASSERT_FALSE(form.isNull());
     EXPECT_EQ(area.subWindowList().size(), 1);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(AzElWindow, EveryCaptionFitsItsPanelOnTheSmallestScreen)
+{
+    // 1024 wide is the narrowest frame the window is laid out for; the
+    // longest texts are the hand-set title, the long labels and "out of range".
+    WriteStations({50, -10, -89.9999, 179.9999});
+    SetClock(Utc(2000, 1, 1, 0, 0, 0));
+    form->FormActivate();
+    Click(20);
+    Type(Entry<TMaskEdit>("MaskEdit2"), QStringLiteral("000001"));
+    Click(18);
+    ASSERT_EQ(Caption(18), TForm2::SetTimeTitle);
+    ASSERT_EQ(Caption(73), QStringLiteral("out of range"));
+    for (TPanel* panel : form->findChildren<TPanel*>()) {
+        if (panel->Caption().isEmpty()) {
+            continue;
+        }
+        const int room = panel->width() - 2 * panel->FrameWidth();
+        EXPECT_LE(QFontMetrics(panel->font()).horizontalAdvance(panel->Caption()), room)
+            << panel->objectName().toStdString() << " \"" << panel->Caption().toStdString() << "\"";
+        EXPECT_LE(QFontMetrics(panel->font()).height(), panel->height())
+            << panel->objectName().toStdString();
+    }
 }
