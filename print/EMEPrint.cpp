@@ -89,12 +89,16 @@ QFont PanelFont(const QString& family, int px)
     return FontWithCharacterHeight(family, px);
 }
 
+// The colour of an enabled control's text; a disabled one keeps the
+// style's grey, so that a button that cannot be pressed looks it.
 void SetTextColor(QWidget* widget, const QColor& color)
 {
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    palette.setColor(QPalette::ButtonText, color);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::WindowText, color);
+        palette.setColor(group, QPalette::Text, color);
+        palette.setColor(group, QPalette::ButtonText, color);
+    }
     widget->setPalette(palette);
 }
 
