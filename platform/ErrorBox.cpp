@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QStringList>
 #include <utility>
 
 namespace {
@@ -20,7 +21,16 @@ void ShowErrorBox(const QString& message)
         qCritical("%s", qPrintable(message));
         return;
     }
+    // The box runs its own event loop, in which timers go on firing. A
+    // handler that fails on every tick would otherwise stack one box on
+    // another; the same message is shown once while its box is open.
+    static QStringList open;
+    if (open.contains(message)) {
+        return;
+    }
+    open.append(message);
     QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(), message);
+    open.removeOne(message);
 }
 
 } // namespace

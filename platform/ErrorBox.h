@@ -17,7 +17,9 @@ using ErrorReporter = std::function<void(const QString& message)>;
 ErrorReporter InstallErrorReporter(ErrorReporter reporter);
 
 // Shows message through the installed reporter; without one, a modal
-// critical message box titled with the application name.
+// critical message box titled with the application name. While such a box is
+// open, the same message reported again (a timer handler failing on every
+// tick) opens no second box.
 void ReportError(const QString& message);
 
 template <typename Handler>

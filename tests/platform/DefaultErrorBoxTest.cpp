@@ -1,12 +1,13 @@
 // Without a recorder the standard box is a modal critical message box titled
-// with the application name; it is answered here as soon as it is open.
+// with the application name; each box is answered here as soon as it opens.
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
+#include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 
 #include "QStringPrinter.h"
-
 #include "platform/ErrorBox.h"
 
 namespace {
@@ -18,41 +19,89 @@ struct SeenBox {
     bool modal = false;
 };
 
-// Polls for the modal box, records it and closes it.
-void AnswerBox(SeenBox& seen, int triesLeft)
+// Polls for a modal box, records it, runs whileOpen, then closes the box.
+// A poller stops without touching seen once *alive is false.
+void AnswerNextBox(QList<SeenBox>& seen, std::shared_ptr<bool> alive, std::function<void()> whileOpen,
+                   int triesLeft = 500)
 {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (box == nullptr) {
-        if (triesLeft > 0) {
-            QTimer::singleShot(10, [&seen, triesLeft] { AnswerBox(seen, triesLeft - 1); });
+    QTimer::singleShot(10, [&seen, alive, whileOpen = std::move(whileOpen), triesLeft]() mutable {
+        if (!*alive) {
+            return;
         }
-        return;
-    }
-    seen.title = box->windowTitle();
-    seen.text = box->text();
-    seen.icon = box->icon();
-    seen.modal = box->isModal();
-    box->accept();
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            if (triesLeft > 0) {
+                AnswerNextBox(seen, alive, std::move(whileOpen), triesLeft - 1);
+            }
+            return;
+        }
+        seen.append({box->windowTitle(), box->text(), box->icon(), box->isModal()});
+        if (whileOpen) {
+            whileOpen();
+        }
+        box->accept();
+    });
 }
 
-TEST(DefaultErrorBoxTest, GuardShowsTheMessageInAModalBox)
-{
-    QApplication::setApplicationName(QStringLiteral("Quelmar"));
-    const ErrorReporter previous = InstallErrorReporter(ErrorReporter());
-    SeenBox seen;
-    QTimer::singleShot(0, [&seen] { AnswerBox(seen, 500); });
-    bool after = false;
-    RunGuarded([&] {
-        throw InOutError("Cannot create file EMEData.Dat: Permission denied");
-        after = true;
-    });
-    InstallErrorReporter(previous);
+class DefaultErrorBoxTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QApplication::setApplicationName(QStringLiteral("Quelmar"));
+        previous_ = InstallErrorReporter(ErrorReporter());
+    }
+    void TearDown() override { InstallErrorReporter(previous_); }
 
-    EXPECT_FALSE(after);
-    EXPECT_EQ(seen.title, QStringLiteral("Quelmar"));
-    EXPECT_EQ(seen.text, QStringLiteral("Cannot create file EMEData.Dat: Permission denied"));
-    EXPECT_EQ(seen.icon, QMessageBox::Critical);
-    EXPECT_TRUE(seen.modal);
+private:
+    ErrorReporter previous_;
+};
+
+TEST_F(DefaultErrorBoxTest, GuardShowsTheMessageInAModalBox)
+{
+    QList<SeenBox> seen;
+    const auto alive = std::make_shared<bool>(true);
+    AnswerNextBox(seen, alive, nullptr);
+    RunGuarded([] { throw InOutError("Cannot create file EMEData.Dat: Permission denied"); });
+
+    *alive = false;
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].title, QStringLiteral("Quelmar"));
+    EXPECT_EQ(seen[0].text, QStringLiteral("Cannot create file EMEData.Dat: Permission denied"));
+    EXPECT_EQ(seen[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(seen[0].modal);
+}
+
+// A timer handler may fail again while the box of its last failure is open.
+TEST_F(DefaultErrorBoxTest, RepeatedMessageOpensNoSecondBox)
+{
+    struct Case {
+        const char* name;
+        const char* again;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"same message", "'abc' is not a valid floating point value",
+         {QStringLiteral("'abc' is not a valid floating point value")}},
+        {"another message", "Floating point division by zero",
+         {QStringLiteral("'abc' is not a valid floating point value"), QStringLiteral("Floating point division by zero")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<SeenBox> seen;
+        const QString again = QString::fromUtf8(c.again);
+        const auto alive = std::make_shared<bool>(true);
+        AnswerNextBox(seen, alive, [&seen, &again, alive] {
+            AnswerNextBox(seen, alive, nullptr);
+            ReportError(again);
+        });
+        ReportError(QStringLiteral("'abc' is not a valid floating point value"));
+        *alive = false;
+        QStringList shown;
+        for (const SeenBox& box : seen) {
+            shown.append(box.text);
+        }
+        EXPECT_EQ(shown, c.shown);
+    }
 }
 
 } // namespace
