@@ -9,7 +9,6 @@
 #include "platform/Form.h"
 
 class QLineEdit;
-class QMdiSubWindow;
 class QTimer;
 class TMaskEdit;
 class TPanel;
@@ -151,7 +150,7 @@ private:
     bool dateEdited_ = false; ///< MaskEdit1 typed into since it was filled or taken
     bool timeEdited_ = false; ///< MaskEdit2 likewise
     bool saveFailed_ = false; ///< the last save did not reach the file
-    QPointer<QMdiSubWindow> watchedFrame_;
+    QPointer<QWidget> watchedFrame_; ///< our QMdiSubWindow; held as a QWidget, as it may be half destroyed when it last calls the filter
 };
 
 // The program's AZ/EL window, created once at start-up.
