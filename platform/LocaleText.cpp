@@ -43,9 +43,15 @@ QString DateToStr(double dayNumber)
 QString DateToStrWithMonthName(double dayNumber)
 {
     const CivilDate date = CivilFromDayNumber(dayNumber);
+    // Some locales end their abbreviations with a dot of their own ("Jan."
+    // under de_DE); the pattern already puts one there.
+    QString month = QLocale().monthName(date.Month, QLocale::ShortFormat);
+    if (month.endsWith(QLatin1Char('.'))) {
+        month.chop(1);
+    }
     return QStringLiteral("%1.%2.%3")
         .arg(date.Day, 2, 10, QLatin1Char('0'))
-        .arg(QLocale().monthName(date.Month, QLocale::ShortFormat))
+        .arg(month)
         .arg(date.Year, 4, 10, QLatin1Char('0'));
 }
 

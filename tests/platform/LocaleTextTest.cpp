@@ -203,9 +203,9 @@ TEST_P(LocaleTextTest, DateWithMonthName)
         const char* point;
     };
     const Case cases[] = {
-        {36526.0, "01.Jan..2000", "01.Jan.2000"},
+        {36526.0, "01.Jan.2000", "01.Jan.2000"},
         {45356.0, "05.M\u00e4rz.2024", "05.Mar.2024"},
-        {45291.5, "31.Dez..2023", "31.Dec.2023"},
+        {45291.5, "31.Dez.2023", "31.Dec.2023"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dayNumber);
