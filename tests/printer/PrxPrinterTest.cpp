@@ -2,6 +2,8 @@
 // choice dialog, and its installation as the global printer.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -144,8 +146,8 @@ TEST_F(PrxPrinterTest, ConfirmationBoxAsksAndItsAnswerDecides)
         EXPECT_EQ(FilesWritten(), c.started ? 1 : 0);
         if (printer->Printing())
             printer->EndDoc();
-        QDir(dir.path()).removeRecursively();
-        QDir().mkpath(dir.path());
+        for (const QString& file : QDir(dir.path()).entryList(QDir::Files))
+            QFile::remove(QDir(dir.path()).filePath(file));
     }
 }
 
