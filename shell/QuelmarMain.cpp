@@ -13,12 +13,15 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "azel/DERErid.h"
 #include "common/Errors.h"
 #include "common/Rounding.h"
 #include "platform/ErrorBox.h"
 #include "platform/Fonts.h"
 #include "platform/Form.h"
 #include "platform/Panel.h"
+#include "print/EMEPrint.h"
+#include "snr/EME_SN.h"
 
 TForm1* Form1 = nullptr;
 
@@ -193,6 +196,7 @@ void TForm1::FormCreate()
     // Sizeable is Qt's default border. These are the bounds of the restored
     // frame; it starts maximised.
     setGeometry(0, 0, screen.width(), screen.height());
+    setWindowState(windowState() | Qt::WindowMaximized);
 
     const int barWidth = width();
     buttonWidth_ = ComputeButtonWidth(barWidth);
@@ -263,12 +267,12 @@ QMdiSubWindow* TForm1::AddChildForm(QWidget* form)
 
 void TForm1::SpeedButton1Click()
 {
-    RunGuarded([&] { ShowForm(nullptr); });
+    RunGuarded([&] { ShowForm(Form2); });
 }
 
 void TForm1::SpeedButton2Click()
 {
-    RunGuarded([&] { ShowForm(nullptr); });
+    RunGuarded([&] { ShowForm(Form3); });
 }
 
 void TForm1::SpeedButton3Click()
@@ -283,7 +287,7 @@ void TForm1::SpeedButton4Click()
 
 void TForm1::SpeedButton5Click()
 {
-    RunGuarded([&] { ShowForm(nullptr); });
+    RunGuarded([&] { ShowForm(Form7); });
 }
 
 void TForm1::MdiChildActivated(QMdiSubWindow* window)
@@ -337,6 +341,9 @@ void ShowForm(QWidget* form)
         if (QMdiArea* area = child->mdiArea()) {
             area->setActiveSubWindow(child);
         }
+        // The frame gives the focus back to where it last was when it becomes
+        // active, and with it the activation of the child holding it.
+        child->setFocus();
         form = child->window();
     }
     form->show();

@@ -28,14 +28,11 @@ void CreateWindows()
     Form7->show();
 
     Form2 = new TForm2();
-    QMdiSubWindow* liveChild = Form1->AddChildForm(Form2);
-    liveChild->showMaximized();
-    Form1->MdiArea->setActiveSubWindow(liveChild);
+    Form1->AddChildForm(Form2)->showMaximized();
 
     // The frame is the window the user works in at start: the AZ/EL window is
     // its active child, in front.
-    Form1->raise();
-    Form1->activateWindow();
+    ShowForm(Form2);
 }
 
 void DestroyWindows()

@@ -1,0 +1,201 @@
+// The whole set of windows as the program creates them, driven through the
+// frame's buttons, in a temporary working directory with a fixed clock.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <ostream>
+
+#include "azel/DERErid.h"
+#include "platform/Clock.h"
+#include "platform/ErrorBox.h"
+#include "platform/Form.h"
+#include "platform/LocaleText.h"
+#include "platform/MainFrame.h"
+#include "platform/Panel.h"
+#include "print/EMEPrint.h"
+#include "shell/QuelmarMain.h"
+#include "shell/Startup.h"
+#include "shell/Unit4.h"
+#include "snr/EME_SN.h"
+
+// Readable texts in failure messages.
+void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+class FixedClock : public Clock {
+public:
+    QDateTime UtcNow() const override { return QDateTime(QDate(2000, 1, 1), QTime(12, 0, 0), Qt::UTC); }
+    QDateTime LocalNow() const override { return QDateTime(QDate(2000, 1, 1), QTime(13, 0, 0)); }
+};
+
+template <typename T>
+int CountOf()
+{
+    int count = 0;
+    for (QWidget* w : QApplication::allWidgets()) {
+        count += qobject_cast<T*>(w) != nullptr ? 1 : 0;
+    }
+    return count;
+}
+
+QMdiSubWindow* ChildWindowOf(QWidget* form)
+{
+    return qobject_cast<QMdiSubWindow*>(form->parentWidget());
+}
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        previousDir_ = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(dir_.path()));
+        previousReporter_ = InstallErrorReporter([this](const QString& m) { errors_ << m; });
+        previousClock_ = InstallClock(&clock_);
+        CreateWindows();
+        // The ticking clock must not interfere with what the tests drive.
+        Form2->Timer1->stop();
+    }
+
+    void TearDown() override
+    {
+        DestroyWindows();
+        NoteActiveForm(nullptr);
+        InstallClock(previousClock_);
+        InstallErrorReporter(previousReporter_);
+        QDir::setCurrent(previousDir_);
+    }
+
+    QByteArray ReadFile(const QString& name) const
+    {
+        QFile file(dir_.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir_;
+    QString previousDir_;
+    ErrorReporter previousReporter_;
+    FixedClock clock_;
+    const Clock* previousClock_ = nullptr;
+    QStringList errors_;
+};
+
+TEST_F(StartupTest, EachWindowOnceWithTheAzElWindowActiveInFront)
+{
+    EXPECT_EQ(CountOf<TForm1>(), 1);
+    EXPECT_EQ(CountOf<TForm2>(), 1);
+    EXPECT_EQ(CountOf<TForm3>(), 1);
+    EXPECT_EQ(CountOf<TForm4>(), 1);
+    EXPECT_EQ(CountOf<TForm7>(), 1);
+    ASSERT_NE(Form1, nullptr);
+    ASSERT_NE(Form2, nullptr);
+    ASSERT_NE(Form3, nullptr);
+    ASSERT_NE(Form4, nullptr);
+    ASSERT_NE(Form7, nullptr);
+    EXPECT_EQ(MainFrame(), Form1);
+
+    EXPECT_TRUE(Form1->isVisible());
+    EXPECT_TRUE(Form1->isMaximized());
+    EXPECT_FALSE(Form3->isVisible());
+    EXPECT_TRUE(Form7->isVisible());
+    EXPECT_TRUE(Form7->isWindow());
+    EXPECT_TRUE(Form3->isWindow());
+
+    QMdiSubWindow* emptyChild = ChildWindowOf(Form4);
+    QMdiSubWindow* liveChild = ChildWindowOf(Form2);
+    ASSERT_NE(emptyChild, nullptr);
+    ASSERT_NE(liveChild, nullptr);
+    EXPECT_EQ(Form1->MdiArea->subWindowList().size(), 2);
+    EXPECT_TRUE(emptyChild->isVisible());
+    EXPECT_EQ(Form4->windowTitle(), "Form4");
+    EXPECT_TRUE(liveChild->isMaximized());
+    EXPECT_EQ(Form1->MdiArea->activeSubWindow(), liveChild);
+    EXPECT_EQ(Form1->MdiArea->subWindowList(QMdiArea::StackingOrder).last(), liveChild);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Form1->isActiveWindow(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveForm() == static_cast<TForm*>(Form2); }));
+    // Its activation ran: the panels show the clock's moment.
+    EXPECT_EQ(Form2->Panel17->Caption(), DateToStrWithMonthName(36526));
+    EXPECT_EQ(Form2->Panel20->Caption(), "12:00:00");
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
+}
+
+TEST_F(StartupTest, ButtonsShowTheWindowsThatExist)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveForm() == static_cast<TForm*>(Form2); }));
+    TForm3* const sn = Form3;
+    for (int press = 1; press <= 2; ++press) {
+        SCOPED_TRACE(press);
+        QTest::mouseClick(Form1->SpeedButton2, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveForm() == static_cast<TForm*>(sn); }));
+        EXPECT_EQ(Form3, sn);
+        EXPECT_EQ(CountOf<TForm3>(), 1);
+        EXPECT_TRUE(Form3->isVisible());
+        EXPECT_EQ(Form3->windowTitle(), Form1->SpeedButton2Caption());
+    }
+
+    QTest::mouseClick(Form1->SpeedButton1, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveForm() == static_cast<TForm*>(Form2); }));
+    EXPECT_TRUE(Form1->isActiveWindow());
+
+    QTest::mouseClick(Form1->SpeedButton5, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveForm() == static_cast<TForm*>(Form7); }));
+    EXPECT_EQ(CountOf<TForm7>(), 1);
+    EXPECT_EQ(CountOf<TForm2>(), 1);
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
+}
+
+TEST_F(StartupTest, ClosedAzElWindowComesBackThroughItsButton)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveForm() == static_cast<TForm*>(Form2); }));
+    QMdiSubWindow* liveChild = ChildWindowOf(Form2);
+    EXPECT_FALSE(liveChild->close());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return liveChild->isMinimized(); }));
+    EXPECT_EQ(CountOf<TForm2>(), 1);
+
+    QTest::mouseClick(Form1->SpeedButton1, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveForm() == static_cast<TForm*>(Form2); }));
+    EXPECT_TRUE(liveChild->isMaximized());
+    EXPECT_EQ(Form1->MdiArea->activeSubWindow(), liveChild);
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
+}
+
+TEST_F(StartupTest, ClosingTheFrameKeepsAStationBeingEdited)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveForm() == static_cast<TForm*>(Form2); }));
+    Form2->Panel22Click();
+    ASSERT_TRUE(Form2->Edit1->isVisible());
+    Form2->Edit1->setText("12.5");
+
+    EXPECT_TRUE(Form1->close());
+    const QByteArray file = ReadFile("EMEData.Dat");
+    ASSERT_EQ(file.size(), 100);
+    EXPECT_EQ(file.left(25), QByteArray(" 1.25000000000000E+0001\r\n"));
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
+}
+
+TEST_F(StartupTest, ClosingTheFrameKeepsTheLinkParameters)
+{
+    QTest::mouseClick(Form1->SpeedButton2, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveForm() == static_cast<TForm*>(Form3); }));
+    QFile::remove(dir_.filePath("SNData.Dat"));
+
+    EXPECT_TRUE(Form1->close());
+    EXPECT_FALSE(ReadFile("SNData.Dat").isEmpty());
+    EXPECT_EQ(ActiveForm(), nullptr);
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
+}
+
+} // namespace
