@@ -8,6 +8,7 @@
 #include <QImageReader>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -130,6 +131,12 @@ void TForm1::BuildDesign()
 {
     setWindowTitle(QStringLiteral("QuelmarMain"));
     setWindowState(Qt::WindowMaximized);
+    // A maximised child window shows no title bar of its own: its caption
+    // joins the frame's ("QuelmarMain - [DERErid]") and its rows get the
+    // whole client area. Qt would put the child's window buttons into a menu
+    // bar; the frame has no menu, so that bar stays hidden.
+    setAttribute(Qt::WA_CanHostQMdiSubWindowTitleBar);
+    menuBar()->hide();
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);

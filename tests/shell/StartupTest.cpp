@@ -123,6 +123,13 @@ TEST_F(StartupTest, EachWindowOnceWithTheAzElWindowActiveInFront)
     EXPECT_TRUE(liveChild->isMaximized());
     EXPECT_EQ(Form1->MdiArea->activeSubWindow(), liveChild);
     EXPECT_EQ(Form1->MdiArea->subWindowList(QMdiArea::StackingOrder).last(), liveChild);
+    // Maximised, it has no title bar of its own: its caption joins the
+    // frame's, and all fifteen rows fit in the client area.
+    EXPECT_EQ(Form1->windowTitle(), "QuelmarMain - [" + Form2->windowTitle() + "]");
+    EXPECT_EQ(Form2->mapTo(Form1->MdiArea, QPoint(0, 0)), QPoint(0, 0));
+    EXPECT_GE(Form1->MdiArea->height(), 15 * Form1->RowHeight());
+    EXPECT_LE(Form2->Panel15->mapTo(Form1->MdiArea, QPoint(0, Form2->Panel15->height())).y(),
+              Form1->MdiArea->height());
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return Form1->isActiveWindow(); }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveForm() == static_cast<TForm*>(Form2); }));
