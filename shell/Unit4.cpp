@@ -53,7 +53,9 @@ void TForm4::WatchChildWindow()
 
 bool TForm4::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == watched_ && event->type() == QEvent::Close) {
+    // The type first: while the child window is being destroyed it is no
+    // longer one, and other events still pass here.
+    if (event->type() == QEvent::Close && watched == watched_) {
         // The child window's close box minimises it; it is never destroyed
         // before the program ends.
         event->ignore();
