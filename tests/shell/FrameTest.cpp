@@ -1,6 +1,7 @@
 // The main frame on its own: sizes from the screen and the bar, the button
 // bar, the optional icon, the activation of child forms and the end of the
 // program. Runs on the offscreen platform, whose screen is 800 x 600.
+#include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
@@ -186,7 +187,9 @@ TEST_F(FrameTest, SetUpSizesTheBarFromTheScreen)
         SCOPED_TRACE(b->objectName().toStdString());
         EXPECT_EQ(b->palette().color(QPalette::Active, QPalette::ButtonText), QColor(0, 0, 128));
         EXPECT_NEAR(QFontMetrics(b->font()).height(), frame.ButtonFontHeight(), 1);
-        EXPECT_EQ(b->accessibleName().isEmpty() ? b->text() : b->accessibleName(), b->text());
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(const_cast<QToolButton*>(b));
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->text(QAccessible::Name), b->text());
     }
 }
 
@@ -273,6 +276,9 @@ TEST_F(FrameTest, IconFileInTheWorkingDirectory)
         TForm1& frame = MakeFrame();
 
         EXPECT_EQ(!frame.windowIcon().isNull(), c.iconSet);
+        if (c.iconSet) {
+            EXPECT_TRUE(frame.windowIcon().availableSizes().contains(QSize(32, 32)));
+        }
         // The row height comes before the icon and always stands.
         EXPECT_EQ(frame.RowHeight(), ComputeRowHeight(screen.height()));
         if (!c.reported) {
