@@ -47,7 +47,7 @@ const QColor Red(255, 0, 0);
 // them scaled by the ratio of the densities.
 int ScaledFontHeight(const QWidget* widget, int designedPx)
 {
-    return RoundHalfEven(designedPx * widget->logicalDpiY() / 120.0);
+    return ScaleFromDesign(designedPx, widget->logicalDpiY());
 }
 
 QSize ScreenSize(const QWidget* widget)
@@ -72,7 +72,7 @@ int RowHeightFor(const QWidget* widget)
     if (const MainFrameInfo* frame = MainFrame()) {
         return frame->RowHeight();
     }
-    return RoundHalfEven(ScreenSize(widget).height() * 0.0625 - 1.5);
+    return ComputeRowHeight(ScreenSize(widget).height());
 }
 
 // Day number and whole seconds of a local date and time.

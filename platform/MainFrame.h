@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPoint>
+#include <QSize>
 #include <QString>
 
 class QMdiArea;
@@ -19,3 +21,11 @@ public:
 // The registered frame, or nullptr before one exists.
 MainFrameInfo* MainFrame();
 void SetMainFrame(MainFrameInfo* frame);
+
+// Height of the frame's button bar and of every AZ/EL row for a screen of
+// screenHeight pixels: screen height / 16 - 1.5, rounded half to even.
+int ComputeRowHeight(int screenHeight);
+
+// Top-left corner that centres a window of windowSize on the frame, rounded
+// half to even; without a frame, on the primary screen (the frame's place).
+QPoint CentredOnFrame(const QSize& windowSize);

@@ -2,7 +2,6 @@
 
 #include "common/Calendar.h"
 #include "common/Errors.h"
-#include "common/Rounding.h"
 #include "ephemeris/Ephemeris.h"
 #include "platform/Clock.h"
 #include "platform/ErrorBox.h"
@@ -15,11 +14,9 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <utility>
 
@@ -208,18 +205,7 @@ void TForm7::FormCreate()
 
         // Maximize, minimize, size and restore are not offered: the window
         // flags leave move and close only, and the size is fixed.
-        int frameWidth = 0;
-        int frameHeight = 0;
-        if (MainFrameInfo* frame = MainFrame()) {
-            frameWidth = frame->FrameWidth();
-            frameHeight = frame->FrameHeight();
-        } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            // Without a frame yet, the frame's place: the whole screen.
-            frameWidth = screen->geometry().width();
-            frameHeight = screen->geometry().height();
-        }
-        move(RoundHalfEven(frameWidth * 0.5 - WindowWidth * 0.5),
-             RoundHalfEven(frameHeight * 0.5 - WindowHeight * 0.5));
+        move(CentredOnFrame(QSize(WindowWidth, WindowHeight)));
 
         SpeedButton1->setText(QStringLiteral("Start Print-Out"));
         SpeedButton2->setText(QStringLiteral("Enter New Value"));

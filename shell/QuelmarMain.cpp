@@ -89,11 +89,6 @@ QIcon LoadIconFile(const QString& path)
 
 } // namespace
 
-int ComputeRowHeight(int screenHeight)
-{
-    return RoundHalfEven(screenHeight * 0.0625 - 1.5);
-}
-
 int ComputeButtonWidth(int barWidth)
 {
     return RoundHalfEven(barWidth * 0.2);

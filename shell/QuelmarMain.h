@@ -15,8 +15,6 @@ class TPanel;
 // Sizes the frame derives from the screen and from its button bar, in pixels,
 // rounded half to even.
 
-// Height of the button bar and of every AZ/EL row: screen height / 16 - 1.5.
-int ComputeRowHeight(int screenHeight);
 // Width of each of the five bar buttons: a fifth of the bar.
 int ComputeButtonWidth(int barWidth);
 // Cell height of the bar buttons' font: the bar width / 42.

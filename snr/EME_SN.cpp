@@ -12,7 +12,6 @@
 #include <string>
 
 #include "common/NumberLine.h"
-#include "common/Rounding.h"
 #include "platform/DataFile.h"
 #include "platform/ErrorBox.h"
 #include "platform/Fonts.h"
@@ -256,9 +255,7 @@ void TForm3::FormActivate()
     RunGuarded([&] {
         resize(FormWidth, FormHeight);
         if (const MainFrameInfo* frame = MainFrame()) {
-            const int top = RoundHalfEven(0.5 * frame->FrameHeight() - 0.5 * height());
-            const int left = RoundHalfEven(0.5 * frame->FrameWidth() - 0.5 * width());
-            move(left, top);
+            move(CentredOnFrame(size()));
             setWindowTitle(frame->SpeedButton2Caption());
         }
         LoadSettings();

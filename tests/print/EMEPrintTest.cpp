@@ -23,11 +23,7 @@
 #include "platform/Panel.h"
 #include "print/EMEPrint.h"
 
-// Readable failure messages for Qt texts.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
+#include "QStringPrinter.h"
 
 namespace {
 

@@ -26,10 +26,7 @@
 #include "platform/printer/Printer.h"
 #include "print/EMEPrint.h"
 
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
+#include "QStringPrinter.h"
 
 namespace {
 

@@ -11,11 +11,7 @@
 #include "ephemeris/Ephemeris.h"
 #include "print/TablePage.h"
 
-// Readable failure messages for Qt texts.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
+#include "QStringPrinter.h"
 
 namespace {
 

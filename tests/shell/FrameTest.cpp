@@ -29,11 +29,7 @@
 #include "shell/QuelmarMain.h"
 #include "shell/Unit4.h"
 
-// Readable texts in failure messages.
-void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
+#include "QStringPrinter.h"
 
 namespace {
 

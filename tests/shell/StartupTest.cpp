@@ -26,11 +26,7 @@
 #include "shell/Unit4.h"
 #include "snr/EME_SN.h"
 
-// Readable texts in failure messages.
-void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
+#include "QStringPrinter.h"
 
 namespace {
 
