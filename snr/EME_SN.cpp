@@ -80,22 +80,6 @@ constexpr int ResultUnitX = 462;
 
 constexpr const char* ResultMask = "##0.00";
 
-LinkBudget DefaultLinkBudget()
-{
-    LinkBudget budget;
-    budget.BandName = "144 MHz";
-    budget.PathLoss = 251.5;
-    budget.Bandwidth = 200.0;
-    budget.NoiseFigure = 1.5;
-    budget.ReceiveGain = 22.1;
-    budget.ReceiveCableLoss = 0.2;
-    budget.AntennaTemperature = 170.0;
-    budget.TransmitPower = 750.0;
-    budget.TransmitGain = 22.1;
-    budget.TransmitCableLoss = 0.5;
-    return budget;
-}
-
 QLabel* MakeLabel(QWidget* parent, const QString& name, const char* caption, int x, int top)
 {
     auto* label = new QLabel(QString::fromLatin1(caption), parent);

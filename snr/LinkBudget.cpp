@@ -53,3 +53,19 @@ LinkBudgetResults ComputeLinkBudgetValues(const LinkBudget& in)
     r.SignalToNoise = Finite(r.ReceivedSignal - r.NoisePower);
     return r;
 }
+
+LinkBudget DefaultLinkBudget()
+{
+    LinkBudget budget;
+    budget.BandName = "144 MHz";
+    budget.PathLoss = 251.5;
+    budget.Bandwidth = 200.0;
+    budget.NoiseFigure = 1.5;
+    budget.ReceiveGain = 22.1;
+    budget.ReceiveCableLoss = 0.2;
+    budget.AntennaTemperature = 170.0;
+    budget.TransmitPower = 750.0;
+    budget.TransmitGain = 22.1;
+    budget.TransmitCableLoss = 0.5;
+    return budget;
+}

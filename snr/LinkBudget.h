@@ -18,6 +18,9 @@ struct LinkBudget {
     double TransmitCableLoss = 0.0;  ///< transmit cable loss, dB
 };
 
+// The inputs a first run starts with: the 144 MHz band and a typical station.
+LinkBudget DefaultLinkBudget();
+
 // Boltzmann's constant to three digits, J/K. The shown noise power is
 // calibrated against this value, not the exact SI one.
 inline constexpr double BoltzmannConstant = 1.38e-23;

@@ -10,27 +10,11 @@
 
 namespace {
 
-LinkBudget DefaultInputs()
-{
-    LinkBudget in;
-    in.BandName = "144 MHz";
-    in.PathLoss = 251.5;
-    in.Bandwidth = 200.0;
-    in.NoiseFigure = 1.5;
-    in.ReceiveGain = 22.1;
-    in.ReceiveCableLoss = 0.2;
-    in.AntennaTemperature = 170.0;
-    in.TransmitPower = 750.0;
-    in.TransmitGain = 22.1;
-    in.TransmitCableLoss = 0.5;
-    return in;
-}
-
 const double ThreeDecibels = 10.0 * std::log10(2.0);
 
 TEST(LinkBudgetTest, DefaultInputsFollowTheWorkedExampleStepByStep)
 {
-    const LinkBudgetResults r = ComputeLinkBudgetValues(DefaultInputs());
+    const LinkBudgetResults r = ComputeLinkBudgetValues(DefaultLinkBudget());
     const double tol = 1e-6;
     EXPECT_NEAR(r.TransmitPowerDbw, 28.750613, tol);
     EXPECT_NEAR(r.TotalNoiseFigure, 1.7, 1e-12);
@@ -102,10 +86,10 @@ TEST(LinkBudgetTest, InputVariations)
          }},
     };
 
-    const LinkBudgetResults base = ComputeLinkBudgetValues(DefaultInputs());
+    const LinkBudgetResults base = ComputeLinkBudgetValues(DefaultLinkBudget());
     for (const VariationCase& c : cases) {
         SCOPED_TRACE(c.name);
-        LinkBudget in = DefaultInputs();
+        LinkBudget in = DefaultLinkBudget();
         c.change(in);
         c.check(base, ComputeLinkBudgetValues(in));
     }
@@ -146,7 +130,7 @@ TEST(LinkBudgetTest, StepsWithoutAValueRaiseTheFloatingPointError)
 
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
-        LinkBudget in = DefaultInputs();
+        LinkBudget in = DefaultLinkBudget();
         c.change(in);
         try {
             ComputeLinkBudgetValues(in);
