@@ -521,8 +521,7 @@ void TForm2::HideEntries()
 void TForm2::UpdatePositions()
 {
     EphemerisState& state = Ephemeris();
-    state.TimeOfDay = state.ClockTime;
-    state.DayCount = state.ClockDate - 1.5 - 36525;
+    SetInstant(state, state.ClockDate, state.ClockTime);
     ComputeStationsAndBodies(state);
     ComputeObserverDistance(state);
 

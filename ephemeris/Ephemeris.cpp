@@ -6,6 +6,17 @@ EphemerisState& Ephemeris()
     return state;
 }
 
+void SetInstant(EphemerisState& state, double dayNumber, double timeOfDay)
+{
+    state.DayCount = dayNumber - J2000DayNumber;
+    state.TimeOfDay = timeOfDay;
+}
+
+double InstantDayNumber(const EphemerisState& state)
+{
+    return state.DayCount + J2000DayNumber + state.TimeOfDay;
+}
+
 namespace {
 
 struct StationResults {

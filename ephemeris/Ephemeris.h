@@ -18,6 +18,12 @@
 // The Earth's radius wherever it enters (km).
 inline constexpr double EarthRadiusKm = 6378.14;
 
+// Day number (days from 30 Dec 1899, 0 h) of J2000.0, 1 Jan 2000 at 12 h UT.
+inline constexpr double J2000DayNumber = 36526.5;
+
+// Days of a Julian century, the unit of the series' time argument T.
+inline constexpr double DaysPerJulianCentury = 36525;
+
 struct EphemerisState {
     // --- Inputs -------------------------------------------------------------
 
@@ -64,6 +70,13 @@ struct EphemerisState {
     double ObserverDistance1 = 0;  ///< station 1 to the Moon's centre, km
     double ObserverDistance2 = 0;  ///< station 2 to the Moon's centre, km
 };
+
+// Sets the time argument for the instant at timeOfDay (fraction of a day) on
+// the date dayNumber (a whole day number): DayCount = dayNumber - J2000.0.
+void SetInstant(EphemerisState& state, double dayNumber, double timeOfDay);
+
+// The day number of the instant the state's time argument stands for.
+double InstantDayNumber(const EphemerisState& state);
 
 // The program's one state, shared by the live window and the table printer
 // (both run on the user-interface thread). Tests make their own instances.

@@ -12,7 +12,7 @@ double MeanSiderealSeconds(double centuries)
 void ComputeHourAngle(EphemerisState& state)
 {
     /* Julian centuries from J2000.0 of the instant (not of 0 h UT). */
-    const double t = (state.DayCount + state.TimeOfDay) / 36525;
+    const double t = (state.DayCount + state.TimeOfDay) / DaysPerJulianCentury;
 
     /* Sidereal time in turns; the 360 hours are fifteen whole turns that the
        truncation drops again. Negative before September 1984. */

@@ -64,7 +64,7 @@ void ComputeMoon(EphemerisState& state)
     const double dpr = state.DegPerRad;
 
     /* Julian centuries from J2000.0. */
-    const double t = (state.DayCount + state.TimeOfDay) / 36525;
+    const double t = (state.DayCount + state.TimeOfDay) / DaysPerJulianCentury;
     const MoonSeries s = EvaluateMoonSeries(t, dpr);
 
     state.SemiDiameter = 0.2725 * s.Parallax * 60;

@@ -65,7 +65,7 @@ void ComputeSun(EphemerisState& state)
     const double alpha0 = FirstSunRightAscension(std::cos(s.Obliquity / dpr), sinLambda, cosLambda, dpr);
 
     /* Calendar month of the UT date on which the instant falls. */
-    const int month = CivilFromDayNumber(state.DayCount + 36526.5 + state.TimeOfDay).Month;
+    const int month = CivilFromDayNumber(InstantDayNumber(state)).Month;
     state.RightAscension = ApplySunMonthRule(alpha0, month);
 
     const double sinDelta = std::sin(s.Obliquity / dpr) * sinLambda;

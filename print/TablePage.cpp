@@ -148,8 +148,7 @@ void PrintTableRow(TPrinter& printer, EphemerisState& ephemeris, TableJobState& 
 {
     // The row's instant: 0 h UT of its date from J2000.0, and the time of day
     // apart, as the routines expect them.
-    ephemeris.TimeOfDay = job.TableTimeOfDay;
-    ephemeris.DayCount = job.TableDate - 1.5 - 36525;
+    SetInstant(ephemeris, job.TableDate, job.TableTimeOfDay);
     ComputeStationsAndBodies(ephemeris);
 
     // A date line heads the job, every page and every new date. A row is the

@@ -1,0 +1,97 @@
+#include "ephemeris/Sky.h"
+
+#include "ephemeris/Ephemeris.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+Sky ComputePreciseSky(const ModelOptions& options, const UtcInstant& instant,
+                      const std::array<Station, 2>& stations);
+
+namespace {
+
+constexpr double SecondsPerDay = 86400;
+
+void RunClassicCycle(EphemerisState& state, const UtcInstant& instant, const std::array<Station, 2>& stations)
+{
+    state.Latitude1 = stations[0].Latitude;
+    state.Longitude1 = stations[0].Longitude;
+    state.Latitude2 = stations[1].Latitude;
+    state.Longitude2 = stations[1].Longitude;
+    SetInstant(state, instant.DayNumber, instant.TimeOfDay);
+    ComputeStationsAndBodies(state);
+    ComputeObserverDistance(state);
+}
+
+Sky ComputeSeriesSky(const UtcInstant& instant, const std::array<Station, 2>& stations)
+{
+    EphemerisState state;
+    RunClassicCycle(state, instant, stations);
+
+    Sky sky;
+    sky.Model = EphemerisModel::Series;
+    sky.MoonGha = state.MoonGha;
+    sky.MoonDeclination = state.MoonDeclination;
+    sky.MoonSemiDiameter = state.MoonSemiDiameter;
+    sky.MoonDistanceKm = state.Distance;
+    sky.SunGha = state.SunGha;
+    sky.SunDeclination = state.SunDeclination;
+
+    const double moonElevation[2] = {state.MoonElevation1, state.MoonElevation2};
+    const double moonAzimuth[2] = {state.MoonAzimuth1, state.MoonAzimuth2};
+    const double sunElevation[2] = {state.SunElevation1, state.SunElevation2};
+    const double sunAzimuth[2] = {state.SunAzimuth1, state.SunAzimuth2};
+    const double spacing[2] = {state.Spacing1, state.Spacing2};
+    const double distance[2] = {state.ObserverDistance1, state.ObserverDistance2};
+
+    // The series has no velocities: the range rate is the observer distance's
+    // central difference over one second either side.
+    EphemerisState before;
+    EphemerisState after;
+    RunClassicCycle(before, {instant.DayNumber, instant.TimeOfDay - 1 / SecondsPerDay}, stations);
+    RunClassicCycle(after, {instant.DayNumber, instant.TimeOfDay + 1 / SecondsPerDay}, stations);
+    const double rate[2] = {(after.ObserverDistance1 - before.ObserverDistance1) / 2,
+                            (after.ObserverDistance2 - before.ObserverDistance2) / 2};
+
+    for (int i = 0; i < 2; ++i) {
+        StationSky& s = sky.Stations[static_cast<std::size_t>(i)];
+        s.Moon = {moonAzimuth[i], moonElevation[i], distance[i], rate[i]};
+        s.Sun = {sunAzimuth[i], sunElevation[i]};
+        s.Spacing = spacing[i];
+        s.Separation = AngularSeparation(moonAzimuth[i], moonElevation[i], sunAzimuth[i], sunElevation[i]);
+    }
+    return sky;
+}
+
+} // namespace
+
+Sky ComputeSky(const ModelOptions& options, const UtcInstant& instant, const std::array<Station, 2>& stations)
+{
+    if (options.Model == EphemerisModel::Precise) {
+        return ComputePreciseSky(options, instant, stations);
+    }
+    return ComputeSeriesSky(instant, stations);
+}
+
+double DopplerEchoHz(double frequencyMHz, double rangeRateKmS)
+{
+    return -2 * frequencyMHz * 1e6 * rangeRateKmS / SpeedOfLightKmS;
+}
+
+double DopplerBetweenHz(double frequencyMHz, double rangeRate1KmS, double rangeRate2KmS)
+{
+    return -frequencyMHz * 1e6 * (rangeRate1KmS + rangeRate2KmS) / SpeedOfLightKmS;
+}
+
+double AngularSeparation(double azimuth1, double elevation1, double azimuth2, double elevation2)
+{
+    constexpr double rad = std::numbers::pi / 180;
+    // The haversine form stays accurate for small and large angles alike.
+    const double dEl = (elevation2 - elevation1) * rad;
+    const double dAz = (azimuth2 - azimuth1) * rad;
+    const double a = std::sin(dEl / 2) * std::sin(dEl / 2)
+                     + std::cos(elevation1 * rad) * std::cos(elevation2 * rad) * std::sin(dAz / 2) * std::sin(dAz / 2);
+    return 2 * std::asin(std::sqrt(std::clamp(a, 0.0, 1.0))) / rad;
+}
