@@ -14,7 +14,8 @@ difference is over its limit.
 PyEphem takes its date as UT and derives TT with its own Delta T, which for
 the future grows faster than the frozen leap-second count; the tool is given
 PyEphem's TT - UT for each instant so that both sides compute the same
-moment. The model's own time scales are checked by the unit tests.
+moment. For past instants, where PyEphem's Delta T follows the record, the
+model's own time scales are compared as well.
 """
 
 import math
@@ -25,9 +26,13 @@ import sys
 
 import ephem
 
-# Limits, degrees and km.
+# Limits, degrees and km: for every case, and for the median, which catches a
+# systematic fault smaller than the single-case limit (a missing aberration
+# of the Sun is 0.0057 degrees, the nutation up to 0.005 degrees).
 ANGLE_LIMIT = 0.01
 RANGE_LIMIT_KM = 20.0
+ANGLE_MEDIAN_LIMIT = 0.002
+RANGE_MEDIAN_LIMIT_KM = 5.0
 # Near the zenith the azimuth is ill-conditioned; there only the angle on the
 # sky counts.
 AZIMUTH_ELEVATION_CUTOFF = 80.0
@@ -80,10 +85,10 @@ STATION_BASE = (6, 15)
 MOON_AZ, MOON_EL, MOON_RANGE, MOON_RATE, SUN_AZ, SUN_EL, _, _, ECHO = range(9)
 
 
-def make_cases(rng, count):
+def make_cases(rng, count, first, last):
     cases = []
-    start = ephem.Date("1950/1/1")
-    end = ephem.Date("2100/12/31")
+    start = ephem.Date(first)
+    end = ephem.Date(last)
     fixed_latitudes = [89.9, -89.9, 0.0, 66.6, -66.6]
     for i in range(count):
         date = ephem.Date(start + rng.random() * (end - start))
@@ -101,23 +106,27 @@ def make_cases(rng, count):
 def tool_line(date, stations, tt_minus_ut, refraction=0):
     day = float(date) + DAY_NUMBER_MINUS_EPHEM_DATE
     whole = math.floor(day)
-    parts = ["%.1f" % whole, "%.12f" % (day - whole), "%.6f" % tt_minus_ut]
+    parts = ["%.1f" % whole, "%.12f" % (day - whole), "-" if tt_minus_ut is None else "%.6f" % tt_minus_ut]
     for lat, lon_west, height in stations:
         parts += ["%.8f" % lat, "%.8f" % lon_west, "%.3f" % height]
     parts.append(str(refraction))
     return " ".join(parts)
 
 
-def summarise(name, values, limit, unit):
+def summarise(name, values, limit, unit, median_limit=None):
     worst = max(values)
-    print("%-34s n=%4d  max %.5f  median %.5f %s  (limit %g)"
-          % (name, len(values), worst, statistics.median(values), unit, limit))
-    return worst <= limit
+    median = statistics.median(values)
+    print("%-34s n=%4d  max %.5f  median %.5f %s  (limits %g, median %s)"
+          % (name, len(values), worst, median, unit, limit, median_limit))
+    return worst <= limit and (median_limit is None or median <= median_limit)
 
 
-def check_positions(tool, rng):
-    cases = make_cases(rng, 300)
-    lines = [tool_line(date, stations, ephem.delta_t(date)) for date, stations in cases]
+def check_positions(tool, rng, count, first, last, own_time_scales):
+    print("%d instants %s to %s, %s:" % (count, first, last,
+          "the model's own TT - UTC" if own_time_scales else "PyEphem's TT - UT"))
+    cases = make_cases(rng, count, first, last)
+    lines = [tool_line(date, stations, None if own_time_scales else ephem.delta_t(date))
+             for date, stations in cases]
     rows = run_tool(tool, lines)
 
     moon_sky, moon_az, moon_el, sun_sky, sun_az, sun_el = [], [], [], [], [], []
@@ -146,14 +155,13 @@ def check_positions(tool, rng):
         geo_distance.append(abs(row[MOON_DISTANCE] - geocentric.earth_distance * KM_PER_AU))
 
     ok = True
-    ok &= summarise("Moon azimuth (deg)", moon_az, ANGLE_LIMIT, "deg")
-    ok &= summarise("Moon elevation (deg)", moon_el, ANGLE_LIMIT, "deg")
-    ok &= summarise("Moon direction, angle on the sky", moon_sky, ANGLE_LIMIT, "deg")
-    ok &= summarise("Sun azimuth (deg)", sun_az, ANGLE_LIMIT, "deg")
-    ok &= summarise("Sun elevation (deg)", sun_el, ANGLE_LIMIT, "deg")
-    ok &= summarise("Sun direction, angle on the sky", sun_sky, ANGLE_LIMIT, "deg")
-    ok &= summarise("Moon distance from the centre", geo_distance, RANGE_LIMIT_KM, "km")
-    ok &= summarise("Moon range from the station", station_range, RANGE_LIMIT_KM, "km")
+    for name, values in (("Moon azimuth", moon_az), ("Moon elevation", moon_el),
+                         ("Moon direction, angle on the sky", moon_sky), ("Sun azimuth", sun_az),
+                         ("Sun elevation", sun_el), ("Sun direction, angle on the sky", sun_sky)):
+        ok &= summarise(name, values, ANGLE_LIMIT, "deg", ANGLE_MEDIAN_LIMIT)
+    for name, values in (("Moon distance from the centre", geo_distance),
+                         ("Moon range from the station", station_range)):
+        ok &= summarise(name, values, RANGE_LIMIT_KM, "km", RANGE_MEDIAN_LIMIT_KM)
     return ok
 
 
@@ -209,7 +217,10 @@ def main():
         raise SystemExit(__doc__)
     tool = sys.argv[1]
     rng = random.Random(20261216)
-    ok = check_positions(tool, rng)
+    ok = check_positions(tool, rng, 300, "1950/1/1", "2100/12/31", False)
+    # Up to now PyEphem's Delta T follows the record, so the model's own time
+    # scales (the leap-second table) can be compared as they are.
+    ok &= check_positions(tool, rng, 100, "1973/1/1", "2025/12/31", True)
     ok &= check_doppler_at_rise_and_set(tool, rng)
     print("PASS" if ok else "FAIL")
     return 0 if ok else 1
