@@ -5,7 +5,8 @@ Usage: check_against_pyephem.py PATH_TO_precise_sky_tool
 
 At a few hundred instants from 1950 to 2100 and stations from pole to pole,
 compares the Moon's and the Sun's topocentric azimuth and elevation (airless),
-the Moon's geocentric distance and the station-Moon range; checks the sign and
+the Moon's geocentric distance and the station-Moon range, and the Moon's
+elevation with refraction for a standard atmosphere; checks the sign and
 size of the 1296 MHz echo Doppler of a station on the equator at moonrise and
 moonset, against the textbook sum of the station's 465 m/s eastward motion
 and the Moon's geocentric radial motion as PyEphem gives it. Prints the largest and the median differences; exits 1 when a
@@ -165,6 +166,27 @@ def check_positions(tool, rng, count, first, last, own_time_scales):
     return ok
 
 
+def check_refraction(tool, rng):
+    """With refraction on, the Moon's elevation against PyEphem's refracted
+    one for the same standard atmosphere at the station's height, from 1
+    degree up (nearer the horizon the two formulas and the weather part)."""
+    cases = make_cases(rng, 300, "1990/1/1", "2040/12/31")
+    cases = [(date, [(lat, lon_west, rng.choice([0.0, 1500.0, 4500.0])) for lat, lon_west, _ in stations])
+             for date, stations in cases]
+    rows = run_tool(tool, [tool_line(date, stations, ephem.delta_t(date), refraction=1) for date, stations in cases])
+    differences = []
+    for (date, stations), row in zip(cases, rows):
+        for k, (lat, lon_west, height) in enumerate(stations):
+            obs = observer(lat, lon_west, height, date)
+            obs.pressure = 1013.25 * (1 - 2.25577e-5 * height) ** 5.25588
+            obs.temp = 15 - 0.0065 * height
+            moon = ephem.Moon(obs)
+            reference = math.degrees(moon.alt)
+            if reference >= 1:
+                differences.append(abs(row[STATION_BASE[k] + MOON_EL] - reference))
+    return summarise("Moon elevation with refraction", differences, ANGLE_LIMIT, "deg", ANGLE_MEDIAN_LIMIT)
+
+
 def check_doppler_at_rise_and_set(tool, rng):
     """A station on the equator sees the Moon come towards it at moonrise
     (echo shifted up) and go away at moonset (shifted down). The textbook
@@ -221,6 +243,7 @@ def main():
     # Up to now PyEphem's Delta T follows the record, so the model's own time
     # scales (the leap-second table) can be compared as they are.
     ok &= check_positions(tool, rng, 100, "1973/1/1", "2025/12/31", True)
+    ok &= check_refraction(tool, rng)
     ok &= check_doppler_at_rise_and_set(tool, rng)
     print("PASS" if ok else "FAIL")
     return 0 if ok else 1
