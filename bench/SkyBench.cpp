@@ -30,8 +30,8 @@ void BM_SkyCycle(benchmark::State& bench)
         const Sky sky = ComputeSky(options, {StartDay, seconds / 86400}, Stations);
         const double echo1 = DopplerEchoHz(FrequencyMHz, sky.Stations[0].Moon.RangeRateKmS);
         const double echo2 = DopplerEchoHz(FrequencyMHz, sky.Stations[1].Moon.RangeRateKmS);
-        const double between = DopplerBetweenHz(FrequencyMHz, sky.Stations[0].Moon.RangeRateKmS,
-                                                 sky.Stations[1].Moon.RangeRateKmS);
+        const double between =
+            DopplerBetweenHz(FrequencyMHz, sky.Stations[0].Moon.RangeRateKmS, sky.Stations[1].Moon.RangeRateKmS);
         benchmark::DoNotOptimize(sky);
         benchmark::DoNotOptimize(echo1 + echo2 + between);
     }
@@ -58,7 +58,10 @@ void BM_ClassicWindowCycle(benchmark::State& bench)
 } // namespace
 
 BENCHMARK(BM_SkyCycle<EphemerisModel::Precise>)->Name("PreciseCycle")->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_SkyCycle<EphemerisModel::Series>)->Name("ClassicCycleWithRangeRates")->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SkyCycle<EphemerisModel::Series>)
+    ->Name("ClassicCycleWithRangeRates")
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_ClassicWindowCycle)->Name("ClassicWindowCycle")->Repetitions(9)->ReportAggregatesOnly(true);
 
 BENCHMARK_MAIN();

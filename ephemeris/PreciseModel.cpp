@@ -44,12 +44,12 @@ CalendarDate UtcDateOf(const UtcInstant& instant)
         throw std::invalid_argument("the instant is not a number");
     }
     CalendarDate date{};
-    const int status = eraJd2cal(JulianDateOfDayZero + instant.DayNumber, instant.TimeOfDay, &date.Year,
-                                 &date.Month, &date.Day, &date.Fraction);
+    const int status = eraJd2cal(JulianDateOfDayZero + instant.DayNumber, instant.TimeOfDay, &date.Year, &date.Month,
+                                 &date.Day, &date.Fraction);
     if (status != 0 || date.Year < FirstYear || date.Year > LastYear) {
         const std::string year = status != 0 ? std::string("far outside") : "in " + std::to_string(date.Year);
-        throw std::invalid_argument("the precise model covers the years 1800 to 2200 only (the instant is "
-                                    + year + ")");
+        throw std::invalid_argument("the precise model covers the years 1800 to 2200 only (the instant is " + year
+                                    + ")");
     }
     return date;
 }

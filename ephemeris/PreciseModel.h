@@ -55,13 +55,11 @@ void CheckPreciseInputs(const ModelOptions& options, const std::array<Station, 2
 
 // The sky by the precise model at an instant given in both time scales.
 // Checks the stations and options as CheckPreciseInputs does.
-Sky ComputePreciseSkyAt(const ModelOptions& options, const PreciseTime& time,
-                        const std::array<Station, 2>& stations);
+Sky ComputePreciseSkyAt(const ModelOptions& options, const PreciseTime& time, const std::array<Station, 2>& stations);
 
 // The precise model at a UTC instant: PreciseTimeOf, then ComputePreciseSkyAt.
 // ComputeSky calls it for EphemerisModel::Precise.
-Sky ComputePreciseSky(const ModelOptions& options, const UtcInstant& instant,
-                      const std::array<Station, 2>& stations);
+Sky ComputePreciseSky(const ModelOptions& options, const UtcInstant& instant, const std::array<Station, 2>& stations);
 
 // Atmospheric refraction in degrees to add to an airless (true) elevation in
 // degrees, for a station at heightMetres in the standard atmosphere.

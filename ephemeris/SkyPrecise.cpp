@@ -25,10 +25,22 @@ struct Vec {
     double x = 0, y = 0, z = 0;
 };
 
-Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec operator*(double k, Vec a) { return {k * a.x, k * a.y, k * a.z}; }
-double Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-double Norm(Vec a) { return std::sqrt(Dot(a, a)); }
+Vec operator-(Vec a, Vec b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+Vec operator*(double k, Vec a)
+{
+    return {k * a.x, k * a.y, k * a.z};
+}
+double Dot(Vec a, Vec b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+double Norm(Vec a)
+{
+    return std::sqrt(Dot(a, a));
+}
 
 Vec Times(const double m[3][3], Vec v)
 {
@@ -36,7 +48,10 @@ Vec Times(const double m[3][3], Vec v)
             m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z};
 }
 
-Vec FromArray(const double a[3]) { return {a[0], a[1], a[2]}; }
+Vec FromArray(const double a[3])
+{
+    return {a[0], a[1], a[2]};
+}
 
 // Turns a true-equator-and-equinox-of-date vector into the Earth-fixed frame
 // at Greenwich apparent sidereal time gast (radians).
@@ -116,15 +131,16 @@ Sky ComputePreciseSkyAt(const ModelOptions& options, const PreciseTime& time, co
     }
 
     // The Sun's apparent direction: the geometric one with annual aberration.
-    const double sunDistanceAu = std::sqrt(earthPos[0] * earthPos[0] + earthPos[1] * earthPos[1] + earthPos[2] * earthPos[2]);
+    const double sunDistanceAu =
+        std::sqrt(earthPos[0] * earthPos[0] + earthPos[1] * earthPos[1] + earthPos[2] * earthPos[2]);
     double sunDirection[3];
     double velocityOverC[3];
     for (int i = 0; i < 3; ++i) {
         sunDirection[i] = -earthPos[i] / sunDistanceAu;
         velocityOverC[i] = earthVel[i] / ERFA_DC;
     }
-    const double v2 = velocityOverC[0] * velocityOverC[0] + velocityOverC[1] * velocityOverC[1]
-                      + velocityOverC[2] * velocityOverC[2];
+    const double v2 =
+        velocityOverC[0] * velocityOverC[0] + velocityOverC[1] * velocityOverC[1] + velocityOverC[2] * velocityOverC[2];
     double sunApparent[3];
     eraAb(sunDirection, velocityOverC, sunDistanceAu, std::sqrt(1 - v2), sunApparent);
 

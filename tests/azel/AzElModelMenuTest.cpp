@@ -140,7 +140,10 @@ protected:
     QStringList errors;
 };
 
-QString Angle(double value) { return QString::number(value, 'f', 2); }
+QString Angle(double value)
+{
+    return QString::number(value, 'f', 2);
+}
 
 } // namespace
 

@@ -219,9 +219,8 @@ TEST(PreciseSkyTest, StaysNearTheClassicSeries)
                     << "degrees";
                 EXPECT_NEAR(p.Moon.DistanceKm, s.Moon.DistanceKm, 1300) << "km";
                 EXPECT_NEAR(p.Moon.RangeRateKmS, s.Moon.RangeRateKmS, 0.05) << "km/s";
-                EXPECT_NEAR(p.Separation, AngularSeparation(p.Moon.Azimuth, p.Moon.Elevation, p.Sun.Azimuth,
-                                                            p.Sun.Elevation),
-                            1e-9)
+                EXPECT_NEAR(p.Separation,
+                            AngularSeparation(p.Moon.Azimuth, p.Moon.Elevation, p.Sun.Azimuth, p.Sun.Elevation), 1e-9)
                     << "degrees";
             }
         }
@@ -271,9 +270,11 @@ TEST(PreciseSkyTest, RefractionLiftsBothBodies)
             const StationSky& a = airless.Stations[i];
             const StationSky& r = refracted.Stations[i];
             EXPECT_NEAR(r.Moon.Elevation - a.Moon.Elevation, RefractionDegrees(a.Moon.Elevation, stations[i].Height),
-                        1e-12) << "degrees";
+                        1e-12)
+                << "degrees";
             EXPECT_NEAR(r.Sun.Elevation - a.Sun.Elevation, RefractionDegrees(a.Sun.Elevation, stations[i].Height),
-                        1e-12) << "degrees";
+                        1e-12)
+                << "degrees";
             EXPECT_EQ(r.Moon.Azimuth, a.Moon.Azimuth);
             EXPECT_EQ(r.Moon.DistanceKm, a.Moon.DistanceKm);
         }

@@ -52,8 +52,8 @@ int main(int argc, char** argv)
                 time.TtFraction = instant.TimeOfDay + std::stod(ttMinusUtc) / 86400;
                 sky = ComputePreciseSkyAt(options, time, stations);
             }
-            std::printf("%.10f %.10f %.10f %.6f %.10f %.10f", sky.MoonGha, sky.MoonDeclination,
-                        sky.MoonSemiDiameter, sky.MoonDistanceKm, sky.SunGha, sky.SunDeclination);
+            std::printf("%.10f %.10f %.10f %.6f %.10f %.10f", sky.MoonGha, sky.MoonDeclination, sky.MoonSemiDiameter,
+                        sky.MoonDistanceKm, sky.SunGha, sky.SunDeclination);
             for (const StationSky& s : sky.Stations) {
                 std::printf(" %.10f %.10f %.6f %.9f %.10f %.10f %.10f %.10f %.6f", s.Moon.Azimuth, s.Moon.Elevation,
                             s.Moon.DistanceKm, s.Moon.RangeRateKmS, s.Sun.Azimuth, s.Sun.Elevation, s.Spacing,
