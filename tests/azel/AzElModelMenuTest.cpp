@@ -2,6 +2,8 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QPointer>
@@ -20,6 +22,7 @@
 #include "platform/Clock.h"
 #include "platform/ErrorBox.h"
 #include "platform/MainFrame.h"
+#include "platform/MaskEdit.h"
 #include "platform/Panel.h"
 
 namespace {
@@ -225,4 +228,25 @@ TEST_F(AzElModelMenu, InstantOutsideThePreciseYearsIsReported)
     form->Timer1Timer();
     ASSERT_FALSE(errors.isEmpty());
     EXPECT_TRUE(errors.last().contains(QStringLiteral("1800 to 2200"))) << errors.last().toStdString();
+}
+
+// The marked title, also the longer one of a clock set by hand, still fits
+// its panel in the narrowest frame the window is laid out for.
+TEST_F(AzElModelMenu, MarkedTitleFitsItsPanel)
+{
+    Choose("PreciseModelAction");
+    QTest::mouseClick(P(20), Qt::LeftButton);
+    auto* time = form->findChild<TMaskEdit*>(QStringLiteral("MaskEdit2"));
+    ASSERT_NE(time, nullptr);
+    time->setFocus();
+    time->selectAll();
+    QTest::keyClick(time, Qt::Key_Backspace);
+    time->home(false);
+    QTest::keyClicks(time, QStringLiteral("101010"));
+    QTest::mouseClick(P(18), Qt::LeftButton);
+    ASSERT_EQ(Caption(18), TForm2::SetTimeTitle + TForm2::PreciseTitleMark);
+    TPanel* title = P(18);
+    const int room = title->width() - 2 * title->FrameWidth();
+    EXPECT_LE(QFontMetrics(title->font()).horizontalAdvance(title->Caption()), room) << "px";
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
 }
