@@ -86,8 +86,15 @@ std::string HintFor(std::string_view token)
 std::string SettingsBandLine(std::string_view bandText)
 {
     std::string line(bandText);
-    std::replace(line.begin(), line.end(), '\r', ' ');
-    std::replace(line.begin(), line.end(), '\n', ' ');
+    // Bytes of a multi-byte UTF-8 character are all above 127: only single
+    // characters are replaced.
+    std::replace_if(
+        line.begin(), line.end(),
+        [](char c) {
+            const auto code = static_cast<unsigned char>(c);
+            return code < 32 || code == 127;
+        },
+        ' ');
     return line;
 }
 

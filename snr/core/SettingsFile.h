@@ -14,8 +14,9 @@
 
 inline constexpr char SettingsFileName[] = "SNData.Dat";
 
-// The band text as the file's first line: a line break inside it would split
-// the file's lines, so each becomes a blank.
+// The band text as the file's first line. Every control character becomes a
+// blank: a line break would split the file's lines, and the end-of-file mark
+// 26 would end the file there, so that every number after it read as 0.
 std::string SettingsBandLine(std::string_view bandText);
 
 // The file's bytes for a link budget.

@@ -531,15 +531,37 @@ TEST_P(SnWindowTest, FileThatCannotBeWrittenIsReportedAndNothingChanges)
     EXPECT_EQ(QDir().entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
-TEST_P(SnWindowTest, BandTextWithALineBreakCannotSplitTheFile)
+// Control characters in a typed band text never reach the file, where a line
+// break would split it and the end-of-file mark 26 cut it short.
+TEST_P(SnWindowTest, BandTextWithControlCharactersCannotSplitTheFile)
 {
-    form->FormActivate();
-    Find<QComboBox>("ComboBox1")->setEditText(QStringLiteral("6 m\r\nband"));
-    form->FormDeactivate();
-    form->FormActivate();
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
-    EXPECT_NEAR(form->Inputs().PathLoss, 251.5, 1e-12);
-    EXPECT_EQ(ReadFile().size(), 234u - 7u + std::string("6 m  band").size());
+    const struct {
+        const char* typed;
+        const char* saved;
+    } cases[] = {
+        {"6 m\r\nband", "6 m  band"},
+        {"23 cm\x1A", "23 cm "},
+        {"\x1A" "3 cm\t", " 3 cm "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saved);
+        form->FormActivate();
+        Enter("Edit7", QStringLiteral("1000"));
+        Find<QComboBox>("ComboBox1")->setEditText(QString::fromLatin1(c.typed));
+        form->FormDeactivate();
+        std::vector<std::string> lines = DefaultLines();
+        lines[0] = c.saved;
+        lines[7] = " 1.00000000000000E+0003";
+        EXPECT_EQ(ReadFile(), FileOf(lines));
+
+        form->FormActivate();
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(form->Inputs().BandName, c.saved);
+        EXPECT_NEAR(form->Inputs().PathLoss, 251.5, 1e-12);
+        EXPECT_NEAR(form->Inputs().TransmitPower, 1000.0, 1e-12);
+        EXPECT_NEAR(form->Inputs().TransmitCableLoss, 0.5, 1e-12);
+        QFile::remove(QString::fromLatin1(SettingsFileName));
+    }
 }
 
 // Activation as the window system delivers it: a move or resize by the user

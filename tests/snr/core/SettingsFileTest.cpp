@@ -65,7 +65,7 @@ TEST(SettingsFileTest, DefaultBudgetIsWrittenByteForByteAndReadsBack)
     }
 }
 
-TEST(SettingsFileTest, LineBreaksInTheBandTextBecomeBlanks)
+TEST(SettingsFileTest, ControlCharactersInTheBandTextBecomeBlanks)
 {
     struct Case {
         const char* band;
@@ -75,6 +75,8 @@ TEST(SettingsFileTest, LineBreaksInTheBandTextBecomeBlanks)
         {"10 GHz", "10 GHz"},
         {"6 m\r\nband", "6 m  band"},
         {"\n", " "},
+        {"23 cm\x1A", "23 cm "},
+        {"\t3 cm\x7F\x01", " 3 cm  "},
         {"", ""},
         {"2,3 GHz \xC3\xA9t\xC3\xA9", "2,3 GHz \xC3\xA9t\xC3\xA9"},
     };
@@ -86,6 +88,12 @@ TEST(SettingsFileTest, LineBreaksInTheBandTextBecomeBlanks)
         std::vector<std::string> lines = DefaultLines;
         lines[0] = c.line;
         EXPECT_EQ(SettingsFileBytes(budget), FileOf(lines));
+
+        // What is written reads back whole, every number included.
+        LinkBudget read = Previous();
+        EXPECT_TRUE(ReadSettings(SettingsFileBytes(budget), read).empty());
+        EXPECT_EQ(read.BandName, c.line);
+        EXPECT_NEAR(read.TransmitCableLoss, 0.5, 1e-12);
     }
 }
 
