@@ -3,6 +3,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <set>
+#include <utility>
+
 #include "platform/Form.h"
 #include "snr/core/LinkBudget.h"
 #include "snr/core/SettingsFile.h"
@@ -15,13 +21,18 @@ class TPanel;
 // The S/N calculator: a top-level window over the link budget. It reads its
 // settings file each time it becomes the program's active window and writes it
 // each time another window takes that place; every key release in an entry
-// recomputes the results.
+// recomputes the results, which show as not available while the text is not
+// a number or the values have no result. Leaving a field with such a text or
+// value brings the error box. A save that fails keeps every value in force,
+// and the next activation does not read the file over them.
 class TForm3 : public TForm {
     Q_OBJECT
 public:
     explicit TForm3(QWidget* parent = nullptr);
 
     void FormActivate() override;
+    // Saves the settings; raises the save's error (see SaveSettings) for the
+    // caller to report, so that a close can be cancelled.
     void FormDeactivate() override;
     void ComboBox1Click(QObject* Sender);
     void Edit2KeyUp(QObject* Sender, int Key, Qt::KeyboardModifiers Shift);
@@ -46,8 +57,12 @@ public:
     QStringList LoadSettings();
 
     // Writes the settings file from the band text and the entry texts. Every
-    // entry is converted before anything is written, and the file is replaced
-    // atomically, so a failure leaves the previous file as it was.
+    // entry is converted before anything is written; an entry that still shows
+    // the text the window put there gives the value in force. The file is
+    // replaced atomically, so a failure leaves the previous file as it was.
+    // A failure raises ConversionError (naming the field) or InOutError, both
+    // saying that the settings were not saved, and keeps the values in force
+    // until a save succeeds.
     void SaveSettings();
 
     const LinkBudget& Inputs() const { return linkBudget_; }
@@ -109,8 +124,25 @@ private:
     void ArrangePanels();
     void ShowInputs();
     void TakeEntry(QLineEdit* edit, double LinkBudget::*field);
+    void EntryLeft(QLineEdit* edit);
+    void RecomputeQuietly();
+    void ShowResultsUnavailable();
+    static void ShowResult(QLineEdit* field, const QString& text);
+    static std::optional<double> NumberIn(const QString& text);
+    std::array<QLineEdit*, LinkBudgetInputs.size()> InputEdits() const;
+    std::size_t InputIndex(const QObject* edit) const;
 
     LinkBudget linkBudget_;
+    // The entry texts as the window last showed the values in force.
+    std::array<QString, LinkBudgetInputs.size()> shownTexts_;
+    // Whether the entries have shown the values at least once.
+    bool shown_ = false;
+    // Whether a save failed and the values in force wait for one to succeed.
+    bool unsaved_ = false;
+    // The entry typed in since the user last left a field.
+    QLineEdit* edited_ = nullptr;
+    // Keys pressed in an entry and not yet released there.
+    std::set<std::pair<const QObject*, int>> pressedKeys_;
 };
 
 extern TForm3* Form3;
