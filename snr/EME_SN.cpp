@@ -264,10 +264,9 @@ void TForm3::FormActivate()
         ComboBox1->setCurrentIndex(ComboBox1->findText(band, Qt::MatchExactly));
         ComboBox1->setEditText(band);
         ShowInputs();
-        RecomputeQuietly();
         if (!problems.isEmpty())
             ReportError(problems.join(QLatin1Char('\n')));
-        ComputeLinkBudget();
+        Recompute();
     });
 }
 
@@ -289,7 +288,7 @@ void TForm3::ComboBox1Click(QObject*)
             Edit1->setText(FormatFloat(InputRows[0].Mask, band->PathLoss));
             shownTexts_[0] = Edit1->text();
         }
-        ComputeLinkBudget();
+        Recompute();
     });
 }
 
@@ -327,14 +326,14 @@ void TForm3::EntryLeft(QLineEdit* edit)
         return;
     edited_ = nullptr;
     RunGuarded([&] {
-        const LinkBudgetInput& input = LinkBudgetInputs[InputIndex(edit)];
+        const LinkBudgetInput& input = LinkBudgetInputs.at(InputIndex(edit));
         const std::optional<double> value = NumberIn(edit->text());
         if (!value) {
             throw ConversionError(std::string(input.Caption) + ": " +
                                   ConversionError::InvalidFloat(edit->text().toStdString()).what());
         }
         linkBudget_.*input.Field = *value;
-        ComputeLinkBudget();
+        Recompute();
     });
 }
 
@@ -411,6 +410,16 @@ void TForm3::ComputeLinkBudget()
     ShowResult(Edit11, FormatFloat(ResultMask, r.SystemTemperature));
     ShowResult(Edit12, FormatFloat(ResultMask, r.NoisePower));
     ShowResult(Edit13, FormatFloat(ResultMask, r.SignalToNoise));
+}
+
+void TForm3::Recompute()
+{
+    try {
+        ComputeLinkBudget();
+    } catch (const FloatingPointError&) {
+        ShowResultsUnavailable();
+        throw;
+    }
 }
 
 void TForm3::RecomputeQuietly()

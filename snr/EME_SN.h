@@ -125,6 +125,9 @@ private:
     void ShowInputs();
     void TakeEntry(QLineEdit* edit, double LinkBudget::*field);
     void EntryLeft(QLineEdit* edit);
+    // The results of the values in force, or n/a where they have none; the
+    // first raises the step without a value after showing n/a.
+    void Recompute();
     void RecomputeQuietly();
     void ShowResultsUnavailable();
     static void ShowResult(QLineEdit* field, const QString& text);

@@ -465,6 +465,16 @@ TEST_P(SnWindowTest, ChoosingTheBandSetsThePathLoss)
     lines[0] = "2304 MHz";
     lines[1] = " 2.76000000000000E+0002";
     EXPECT_EQ(ReadFile(), FileOf(lines));
+
+    // A band chosen while the values have no result takes its path loss and
+    // says why the results show n/a.
+    Enter("Edit7", QStringLiteral("0"));
+    combo->setCurrentIndex(0);
+    form->ComboBox1Click(combo);
+    EXPECT_NEAR(form->Inputs().PathLoss, 251.5, 1e-12);
+    EXPECT_EQ(Results(), Unavailable());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors.front(), QStringLiteral("Floating point division by zero"));
 }
 
 TEST_P(SnWindowTest, TypedBandIsKeptAndLeavesThePathLoss)
