@@ -259,7 +259,20 @@ void TForm3::FormActivate()
             RecomputeQuietly();
             return;
         }
-        const QStringList problems = LoadSettings();
+        QStringList problems;
+        try {
+            problems = LoadSettings();
+            unreadable_ = false;
+        } catch (const InOutError& error) {
+            // Nothing of the file is known: it is left as it is, and the
+            // window goes on with the values it has (the defaults at first).
+            unreadable_ = true;
+            if (!shown_)
+                linkBudget_ = DefaultLinkBudget();
+            problems << QString::fromStdString(error.what()) +
+                            QStringLiteral(". The file is left as it is: nothing is saved to it until it can be "
+                                           "read.");
+        }
         const QString band = QString::fromStdString(linkBudget_.BandName);
         ComboBox1->setCurrentIndex(ComboBox1->findText(band, Qt::MatchExactly));
         ComboBox1->setEditText(band);
@@ -272,8 +285,10 @@ void TForm3::FormActivate()
 
 void TForm3::FormDeactivate()
 {
-    // Entries that never showed a value hold nothing of the user's.
-    if (!shown_)
+    // Entries that never showed a value hold nothing of the user's, and a
+    // file that could not be read is not replaced by values that did not
+    // come from it.
+    if (!shown_ || unreadable_)
         return;
     // A failure is raised to the caller, who reports it; a closing frame then
     // stays open.

@@ -53,7 +53,9 @@ public:
     // is none. Every line that reads is taken; a bad number line leaves its
     // field as it was and comes back as a message naming the file, the line,
     // the field and the value it keeps. A file that cannot be read at all
-    // raises InOutError.
+    // raises InOutError; the activation then shows the values it has (the
+    // defaults at first) and the deactivations save nothing until the file
+    // can be read.
     QStringList LoadSettings();
 
     // Writes the settings file from the band text and the entry texts. Every
@@ -142,6 +144,8 @@ private:
     bool shown_ = false;
     // Whether a save failed and the values in force wait for one to succeed.
     bool unsaved_ = false;
+    // Whether the settings file exists but could not be read.
+    bool unreadable_ = false;
     // The entry typed in since the user last left a field.
     QLineEdit* edited_ = nullptr;
     // Keys pressed in an entry and not yet released there.

@@ -702,6 +702,39 @@ TEST_P(SnWindowTest, FileThatCannotBeWrittenIsReportedAndNothingChanges)
     EXPECT_EQ(ReadFile(), FileOf(lines));
 }
 
+// A settings file that exists but cannot be read is never replaced by values
+// that did not come from it; the window works with the defaults meanwhile.
+TEST_P(SnWindowTest, FileThatCannotBeReadIsLeftAsItIs)
+{
+    ASSERT_TRUE(QDir().mkdir(QString::fromLatin1(SettingsFileName)));
+    form->FormActivate();
+
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.front().contains(QString::fromLatin1(SettingsFileName))) << errors.front().toStdString();
+    EXPECT_TRUE(errors.front().endsWith(
+        QStringLiteral("The file is left as it is: nothing is saved to it until it can be read.")))
+        << errors.front().toStdString();
+    EXPECT_EQ(Text("Edit7"), QStringLiteral("750"));
+    EXPECT_EQ(Results(), ResultsOf("28,75", "308,94", "-180,69", "1,64"));
+
+    errors.clear();
+    Enter("Edit7", QStringLiteral("1000"));
+    Deactivate();
+    EXPECT_TRUE(errors.isEmpty()) << Errors().toStdString();
+    EXPECT_TRUE(QFileInfo(QString::fromLatin1(SettingsFileName)).isDir());
+
+    // Readable again: read, and saved as usual.
+    ASSERT_TRUE(QDir().rmdir(QString::fromLatin1(SettingsFileName)));
+    WriteFile(FileOf(DefaultLines()));
+    form->FormActivate();
+    Enter("Edit2", QStringLiteral("300"));
+    Deactivate();
+    EXPECT_TRUE(errors.isEmpty()) << Errors().toStdString();
+    std::vector<std::string> lines = DefaultLines();
+    lines[2] = " 3.00000000000000E+0002";
+    EXPECT_EQ(ReadFile(), FileOf(lines));
+}
+
 // Control characters in a typed band text never reach the file, where a line
 // break would split it and the end-of-file mark 26 cut it short.
 TEST_P(SnWindowTest, BandTextWithControlCharactersCannotSplitTheFile)
