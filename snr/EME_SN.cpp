@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "common/NumberLine.h"
+#include "common/Errors.h"
 #include "platform/DataFile.h"
 #include "platform/ErrorBox.h"
 #include "platform/Fonts.h"
