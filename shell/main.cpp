@@ -1,5 +1,5 @@
 #include <QApplication>
-#include <QDir>
+#include <QIcon>
 #include <QStringList>
 #include <cstdio>
 
@@ -53,7 +53,10 @@ int main(int argc, char** argv)
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quelmar"));
+    // Installed, the windows take the theme's icon and match the desktop
+    // entry; a Quelmar.ICO beside the data files still wins for the frame.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.quelmar.Quelmar"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.quelmar.Quelmar")));
 
     const CommandLine line = ParseCommandLine(QApplication::arguments(), userData);
     if (Answered(line)) {
