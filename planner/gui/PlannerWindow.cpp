@@ -239,6 +239,7 @@ void PlannerWindow::BuildDesign()
     table_->verticalHeader()->setVisible(false);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->horizontalHeader()->setStretchLastSection(true);
+    table_->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
     table_->setSortingEnabled(true);
 
     auto* controls = new QHBoxLayout;
@@ -320,7 +321,7 @@ void PlannerWindow::SetStations(const std::array<Station, 2>& stations)
 
 bool PlannerWindow::Busy() const
 {
-    return watcher_.isRunning() || pending_;
+    return running_ || pending_;
 }
 
 QChart* PlannerWindow::Chart() const
@@ -344,17 +345,19 @@ PlanRequest PlannerWindow::RequestFromControls() const
 void PlannerWindow::Recompute()
 {
     // One computation at a time; a change meanwhile asks for one more.
-    if (watcher_.isRunning()) {
+    if (running_) {
         pending_ = true;
         return;
     }
     pending_ = false;
+    running_ = true;
     statusLabel_->setText(QStringLiteral("Computing…"));
     watcher_.setFuture(QtConcurrent::run(Compute, RequestFromControls()));
 }
 
 void PlannerWindow::ComputationFinished()
 {
+    running_ = false;
     if (pending_) {
         Recompute();
         return;

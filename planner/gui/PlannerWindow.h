@@ -89,6 +89,7 @@ private:
     std::array<Station, 2> stations_{};
     PlannerResult shown_;
     QFutureWatcher<PlannerResult> watcher_;
+    bool running_ = false; // from the start of a computation until its result is handled
     bool pending_ = false;
 
     QDateEdit* dateEdit_ = nullptr;
