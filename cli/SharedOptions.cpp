@@ -2,8 +2,10 @@
 
 #include "cli/CliError.h"
 #include "cli/Numbers.h"
-#include "cli/StationFileRead.h"
 #include "cli/StationText.h"
+#include "azel/core/StationFile.h"
+#include "common/Errors.h"
+#include "common/TextFile.h"
 
 #include <stdexcept>
 
@@ -26,6 +28,31 @@ constexpr OptionSpec ModelSpecs[] = {
 std::string Quoted(std::string_view text)
 {
     return "\"" + std::string(text) + "\"";
+}
+
+// The station file's four values as the window reads them; its defaults when
+// there is no file and none was named.
+StationValues ReadStationValuesAt(const std::filesystem::path& path, bool named)
+{
+    StationValues values = DefaultStations();
+    std::optional<std::string> bytes;
+    try {
+        bytes = ReadTextFile(path.string());
+    } catch (const InOutError& error) {
+        throw WorkError(error.what());
+    }
+    if (!bytes) {
+        if (named) {
+            throw WorkError(path.string() + ": no such station file");
+        }
+        return values;
+    }
+    try {
+        ReadStationValues(*bytes, {&values[0], &values[1], &values[2], &values[3]});
+    } catch (const InOutError& error) {
+        throw WorkError(path.string() + ": " + error.what());
+    }
+    return values;
 }
 
 } // namespace
@@ -54,11 +81,11 @@ std::array<Station, 2> ResolveStations(const OptionValues& values, const Command
         throw UsageError("--stations: needs a file name");
     }
 
-    StationFileValues base = DefaultStationValues();
+    StationValues base = DefaultStations();
     if (file) {
-        base = ReadStationFileAt(environment.WorkingDirectory / *file, /*mustExist=*/true);
+        base = ReadStationValuesAt(environment.WorkingDirectory / *file, /*named=*/true);
     } else if (!(place1 && place2)) {
-        base = ReadStationFileAt(environment.WorkingDirectory / StationFileBaseName, /*mustExist=*/false);
+        base = ReadStationValuesAt(environment.WorkingDirectory / StationFileName, /*named=*/false);
     }
 
     std::array<Station, 2> stations;
