@@ -252,7 +252,7 @@ long long SecondOfDay(double dayNumber)
     return static_cast<long long>(std::floor(dayNumber)) * SecondsPerDay;
 }
 
-std::string FormatIsoUtc(long long utcSecond)
+std::string FormatUtcSecond(long long utcSecond)
 {
     long long day = utcSecond / SecondsPerDay;
     long long rest = utcSecond % SecondsPerDay;

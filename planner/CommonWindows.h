@@ -83,4 +83,4 @@ UtcInstant InstantOfSecond(long long utcSecond);
 long long SecondOfDay(double dayNumber);
 
 // "YYYY-MM-DDTHH:MM:SSZ".
-std::string FormatIsoUtc(long long utcSecond);
+std::string FormatUtcSecond(long long utcSecond);

@@ -15,7 +15,7 @@ std::string FormatWindowsCsv(const std::vector<CommonWindow>& windows)
 {
     std::string out = std::string(WindowsCsvHeader) + "\n";
     for (const CommonWindow& w : windows) {
-        out += FormatIsoUtc(w.StartSecond) + ',' + FormatIsoUtc(w.EndSecond) + ',' + ExactNumber(w.DurationMinutes())
+        out += FormatUtcSecond(w.StartSecond) + ',' + FormatUtcSecond(w.EndSecond) + ',' + ExactNumber(w.DurationMinutes())
                + ',' + ExactNumber(w.MaxMoonElevation[0]) + ',' + ExactNumber(w.MaxMoonElevation[1]) + ','
                + ExactNumber(w.DistanceKm) + ',' + ExactNumber(w.ExtraPathLossDb) + ','
                + ExactNumber(w.MinSeparation) + "\n";
@@ -29,8 +29,8 @@ std::string FormatWindowsJson(const std::vector<CommonWindow>& windows)
     for (std::size_t i = 0; i < windows.size(); ++i) {
         const CommonWindow& w = windows[i];
         out += i == 0 ? "\n  {" : ",\n  {";
-        out += "\"start\": \"" + FormatIsoUtc(w.StartSecond) + "\", ";
-        out += "\"end\": \"" + FormatIsoUtc(w.EndSecond) + "\", ";
+        out += "\"start\": \"" + FormatUtcSecond(w.StartSecond) + "\", ";
+        out += "\"end\": \"" + FormatUtcSecond(w.EndSecond) + "\", ";
         out += "\"duration_minutes\": " + ExactNumber(w.DurationMinutes()) + ", ";
         out += "\"max_moon_el1\": " + ExactNumber(w.MaxMoonElevation[0]) + ", ";
         out += "\"max_moon_el2\": " + ExactNumber(w.MaxMoonElevation[1]) + ", ";
@@ -54,7 +54,7 @@ std::string FormatWindowsText(const std::vector<CommonWindow>& windows)
     for (const CommonWindow& w : windows) {
         char line[256];
         std::snprintf(line, sizeof line, "%c%s  %s%c  %7.1f  %8.1f  %8.1f  %11.0f  %13.2f  %12.1f\n",
-                      w.CutAtStart ? '<' : ' ', FormatIsoUtc(w.StartSecond).c_str(), FormatIsoUtc(w.EndSecond).c_str(),
+                      w.CutAtStart ? '<' : ' ', FormatUtcSecond(w.StartSecond).c_str(), FormatUtcSecond(w.EndSecond).c_str(),
                       w.CutAtEnd ? '>' : ' ', w.DurationMinutes(), w.MaxMoonElevation[0], w.MaxMoonElevation[1],
                       w.DistanceKm, w.ExtraPathLossDb, w.MinSeparation);
         out += line;

@@ -34,27 +34,23 @@ const QColor Silver(192, 192, 192);
 const QColor Green(0, 128, 0);
 const QColor Purple(128, 0, 128);
 
-// Rows of the input panel: where they stand, what they say, how the entry
-// shows its value, and the input it feeds. The order is that of the
-// settings file.
+// Rows of the input panel, in the order of the link budget's inputs: where
+// they stand and how the entry shows its value.
 struct InputRow {
     int Top;
-    const char* Caption;
-    const char* Unit;
     const char* Mask;
-    double LinkBudget::*Field;
 };
 
-constexpr std::array<InputRow, 9> InputRows{{
-    {26, "Path Loss (Perigee)", "dB", "##0.0", &LinkBudget::PathLoss},
-    {66, "Receiver IF Bandwidth", "Hz", "#####", &LinkBudget::Bandwidth},
-    {112, "Pre-Amplifier Noise Figure", "dB", "##0.0", &LinkBudget::NoiseFigure},
-    {152, "Receive Antenna Gain", "dBi", "##0.0", &LinkBudget::ReceiveGain},
-    {192, "Receive Cable Loss", "dB", "##0.0", &LinkBudget::ReceiveCableLoss},
-    {232, "Antenna Noise Temperature", "K", "##0.0", &LinkBudget::AntennaTemperature},
-    {272, "Transmit Output Power", "W", "#####", &LinkBudget::TransmitPower},
-    {312, "Transmit Antenna Gain", "dBi", "##0.0", &LinkBudget::TransmitGain},
-    {352, "Transmit Cable Loss", "dB", "##0.0", &LinkBudget::TransmitCableLoss},
+constexpr std::array<InputRow, LinkBudgetInputs.size()> InputRows{{
+    {26, "##0.0"},
+    {66, "#####"},
+    {112, "##0.0"},
+    {152, "##0.0"},
+    {192, "##0.0"},
+    {232, "##0.0"},
+    {272, "#####"},
+    {312, "##0.0"},
+    {352, "##0.0"},
 }};
 constexpr int InputLabelX = 44;
 constexpr int InputFieldX = 306;
@@ -119,16 +115,6 @@ TPanel* MakeHeader(QWidget* parent, const QString& name, const char* caption, co
     return panel;
 }
 
-// The band text is one line of the settings file: a line break in it would
-// split the file's lines and make it unreadable.
-std::string BandLine(const QString& text)
-{
-    QString line = text;
-    line.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return line.toStdString();
-}
-
 } // namespace
 
 TForm3::TForm3(QWidget* parent)
@@ -181,9 +167,10 @@ void TForm3::CreateInputRows()
 
     for (std::size_t i = 0; i < InputRows.size(); ++i) {
         const InputRow& row = InputRows[i];
-        *labels[i] = MakeLabel(Panel1, QStringLiteral("Label%1").arg(i + 1), row.Caption, InputLabelX, row.Top);
+        const LinkBudgetInput& input = LinkBudgetInputs[i];
+        *labels[i] = MakeLabel(Panel1, QStringLiteral("Label%1").arg(i + 1), input.Caption, InputLabelX, row.Top);
         *edits[i] = MakeField(Panel1, QStringLiteral("Edit%1").arg(i + 1), InputFieldX, row.Top, i == 0);
-        *units[i] = MakeLabel(Panel1, QStringLiteral("Label%1").arg(i + 10), row.Unit, InputUnitX, row.Top);
+        *units[i] = MakeLabel(Panel1, QStringLiteral("Label%1").arg(i + 10), input.Unit, InputUnitX, row.Top);
         (*labels[i])->setBuddy(*edits[i]);
         if (i > 0) {
             (*edits[i])->installEventFilter(this);
@@ -242,12 +229,14 @@ void TForm3::FormActivate()
             move(CentredOnFrame(size()));
             setWindowTitle(frame->SpeedButton2Caption());
         }
-        LoadSettings();
+        const QStringList problems = LoadSettings();
         ArrangePanels();
         const QString band = QString::fromStdString(linkBudget_.BandName);
         ComboBox1->setCurrentIndex(ComboBox1->findText(band, Qt::MatchExactly));
         ComboBox1->setEditText(band);
         ShowInputs();
+        if (!problems.isEmpty())
+            ReportError(problems.join(QLatin1Char('\n')));
         ComputeLinkBudget();
     });
 }
@@ -260,14 +249,10 @@ void TForm3::FormDeactivate()
 void TForm3::ComboBox1Click(QObject*)
 {
     RunGuarded([&] {
-        const QString text = ComboBox1->currentText();
-        for (const BandEntry& band : BandTable) {
-            if (text == QLatin1String(band.Name)) {
-                Edit1->setText(QString::fromLatin1(band.PathLossText));
-                break;
-            }
+        if (const BandEntry* band = FindBand(ComboBox1->currentText().toStdString())) {
+            linkBudget_.PathLoss = band->PathLoss;
+            Edit1->setText(FormatFloat(InputRows[0].Mask, band->PathLoss));
         }
-        linkBudget_.PathLoss = StrToFloat(Edit1->text());
         ComputeLinkBudget();
     });
 }
@@ -327,33 +312,32 @@ void TForm3::ShowInputs()
 {
     QLineEdit* const edits[] = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9};
     for (std::size_t i = 0; i < InputRows.size(); ++i) {
-        edits[i]->setText(FormatFloat(InputRows[i].Mask, linkBudget_.*InputRows[i].Field));
+        edits[i]->setText(FormatFloat(InputRows[i].Mask, linkBudget_.*LinkBudgetInputs[i].Field));
     }
 }
 
-void TForm3::LoadSettings()
+QStringList TForm3::LoadSettings()
 {
     const std::optional<std::string> bytes = ReadDataFile(QString::fromLatin1(SettingsFileName));
     if (!bytes) {
         linkBudget_ = DefaultLinkBudget();
-        return;
+        return {};
     }
-    NumberLineReader reader(*bytes);
-    linkBudget_.BandName = reader.ReadTextLine();
-    for (const InputRow& row : InputRows) {
-        // Assigned only once the line has been read: a failing line leaves
-        // its field as it was.
-        const double value = reader.ReadNumber();
-        linkBudget_.*row.Field = value;
+    QStringList messages;
+    for (const SettingsProblem& problem : ReadSettings(*bytes, linkBudget_)) {
+        const double kept = linkBudget_.*LinkBudgetInputs[problem.Input].Field;
+        const QString shown = FormatFloat(InputRows[problem.Input].Mask, kept);
+        messages << QString::fromStdString(DescribeSettingsProblem(problem, shown.toStdString()));
     }
+    return messages;
 }
 
 void TForm3::SaveSettings()
 {
     QLineEdit* const edits[] = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9};
-    std::string bytes = BandLine(ComboBox1->currentText()) + "\r\n";
-    for (QLineEdit* edit : edits) {
-        bytes += FormatNumberLine(StrToFloat(edit->text())) + "\r\n";
-    }
-    WriteDataFile(QString::fromLatin1(SettingsFileName), bytes);
+    LinkBudget saved;
+    saved.BandName = ComboBox1->currentText().toStdString();
+    for (std::size_t i = 0; i < LinkBudgetInputs.size(); ++i)
+        saved.*LinkBudgetInputs[i].Field = StrToFloat(edits[i]->text());
+    WriteDataFile(QString::fromLatin1(SettingsFileName), SettingsFileBytes(saved));
 }

@@ -1,31 +1,16 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "platform/Form.h"
-#include "snr/LinkBudget.h"
+#include "snr/core/LinkBudget.h"
+#include "snr/core/SettingsFile.h"
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class TPanel;
-
-// A band of the chooser and the path-loss text it puts into Edit1. The texts
-// carry a decimal comma and pass through the entries' locale conversion.
-struct BandEntry {
-    const char* Name;
-    const char* PathLossText;
-};
-
-inline constexpr BandEntry BandTable[] = {
-    {"144 MHz", "251,5"},
-    {"432 MHz", "261,0"},
-    {"1296 MHz", "270,5"},
-    {"2304 MHz", "276,0"},
-};
-
-// The settings file of the window, in the working directory.
-inline constexpr const char* SettingsFileName = "SNData.Dat";
 
 // The S/N calculator: a top-level window over the link budget. It reads its
 // settings file each time it becomes the program's active window and writes it
@@ -54,9 +39,11 @@ public:
     void ComputeLinkBudget();
 
     // Reads the settings file into the inputs, or sets the defaults when there
-    // is none. A failing line raises InOutError; the lines before it stay read
-    // and the failing field keeps its value.
-    void LoadSettings();
+    // is none. Every line that reads is taken; a bad number line leaves its
+    // field as it was and comes back as a message naming the file, the line,
+    // the field and the value it keeps. A file that cannot be read at all
+    // raises InOutError.
+    QStringList LoadSettings();
 
     // Writes the settings file from the band text and the entry texts. Every
     // entry is converted before anything is written, and the file is replaced

@@ -61,11 +61,11 @@ void ExpectSameWindows(const std::vector<CommonWindow>& expected, const std::vec
 {
     ASSERT_EQ(expected.size(), actual.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        SCOPED_TRACE("window " + std::to_string(i) + " from " + FormatIsoUtc(expected[i].StartSecond));
+        SCOPED_TRACE("window " + std::to_string(i) + " from " + FormatUtcSecond(expected[i].StartSecond));
         const CommonWindow& e = expected[i];
         const CommonWindow& a = actual[i];
-        EXPECT_EQ(FormatIsoUtc(e.StartSecond), FormatIsoUtc(a.StartSecond));
-        EXPECT_EQ(FormatIsoUtc(e.EndSecond), FormatIsoUtc(a.EndSecond));
+        EXPECT_EQ(FormatUtcSecond(e.StartSecond), FormatUtcSecond(a.StartSecond));
+        EXPECT_EQ(FormatUtcSecond(e.EndSecond), FormatUtcSecond(a.EndSecond));
         EXPECT_EQ(e.CutAtStart, a.CutAtStart);
         EXPECT_EQ(e.CutAtEnd, a.CutAtEnd);
         EXPECT_NEAR(e.MaxMoonElevation[0], a.MaxMoonElevation[0], 1e-6) << "deg, station 1";
@@ -251,7 +251,7 @@ TEST(CommonWindowsTest, UtcTexts)
     };
     for (const Text& c : cases) {
         SCOPED_TRACE(c.expected);
-        EXPECT_EQ(c.expected, FormatIsoUtc(c.second));
+        EXPECT_EQ(c.expected, FormatUtcSecond(c.second));
         const UtcInstant at = InstantOfSecond(c.second);
         EXPECT_NEAR(static_cast<double>(c.second), (at.DayNumber + at.TimeOfDay) * Day, 1e-4) << "s";
         EXPECT_GE(at.TimeOfDay, 0.0);

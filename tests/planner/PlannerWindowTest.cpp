@@ -118,8 +118,8 @@ TEST_F(PlannerWindowTest, ShadedWindowsAreTheListedOnes)
         SCOPED_TRACE(i);
         EXPECT_EQ(expected[i].StartSecond, shaded[i].first);
         EXPECT_EQ(expected[i].EndSecond, shaded[i].second);
-        const QString start = QString::fromStdString(FormatIsoUtc(expected[i].StartSecond)).mid(0, 19).replace('T', ' ');
-        const QString end = QString::fromStdString(FormatIsoUtc(expected[i].EndSecond)).mid(0, 19).replace('T', ' ');
+        const QString start = QString::fromStdString(FormatUtcSecond(expected[i].StartSecond)).mid(0, 19).replace('T', ' ');
+        const QString end = QString::fromStdString(FormatUtcSecond(expected[i].EndSecond)).mid(0, 19).replace('T', ' ');
         EXPECT_EQ(start, table->item(static_cast<int>(i), 0)->text());
         EXPECT_EQ(end, table->item(static_cast<int>(i), 1)->text());
         EXPECT_NEAR(expected[i].MaxMoonElevation[0], table->item(static_cast<int>(i), 3)->data(Qt::UserRole).toDouble(),

@@ -74,8 +74,8 @@ TEST(WindowsFormatTest, JsonKeysAndValues)
             EXPECT_TRUE(o.contains(key)) << key;
         }
         const CommonWindow& w = windows[i];
-        EXPECT_EQ(FormatIsoUtc(w.StartSecond), o["start"].get<std::string>());
-        EXPECT_EQ(FormatIsoUtc(w.EndSecond), o["end"].get<std::string>());
+        EXPECT_EQ(FormatUtcSecond(w.StartSecond), o["start"].get<std::string>());
+        EXPECT_EQ(FormatUtcSecond(w.EndSecond), o["end"].get<std::string>());
         EXPECT_NEAR(w.DurationMinutes(), o["duration_minutes"].get<double>(), 1e-12) << "min";
         EXPECT_NEAR(w.MaxMoonElevation[0], o["max_moon_el1"].get<double>(), 1e-12) << "deg";
         EXPECT_NEAR(w.MaxMoonElevation[1], o["max_moon_el2"].get<double>(), 1e-12) << "deg";

@@ -346,20 +346,32 @@ TEST_P(SnWindowTest, ChoosingTheBandSetsThePathLoss)
     QTest::keyClick(combo, Qt::Key_Down);
     QTest::keyClick(combo, Qt::Key_Down);
 
+    // The path loss shows in the locale's own form and takes effect in both.
     EXPECT_EQ(combo->currentText(), QStringLiteral("1296 MHz"));
-    EXPECT_EQ(Text("Edit1"), QStringLiteral("270,5"));
-    if (CommaLocale()) {
-        EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
-        EXPECT_NEAR(form->Inputs().PathLoss, 270.5, 1e-12);
-        EXPECT_EQ(Text("Edit13"), QStringLiteral("-17,36"));
-    } else {
-        // The band texts carry a decimal comma; elsewhere they do not convert.
-        ASSERT_EQ(errors.size(), 2);
-        EXPECT_EQ(errors.front(), QStringLiteral("'261,0' is not a valid floating point value"));
-        EXPECT_EQ(errors.back(), QStringLiteral("'270,5' is not a valid floating point value"));
-        EXPECT_NEAR(form->Inputs().PathLoss, 251.5, 1e-12);
-        EXPECT_EQ(Text("Edit13"), QStringLiteral("1.64"));
+    EXPECT_EQ(Text("Edit1"), L("270,5"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_NEAR(form->Inputs().PathLoss, 270.5, 1e-12);
+    EXPECT_EQ(Text("Edit13"), L("-17,36"));
+
+    const struct {
+        int index;
+        const char* shown;
+        double pathLoss;
+    } bands[] = {{0, "251,5", 251.5}, {1, "261,0", 261.0}, {3, "276,0", 276.0}};
+    for (const auto& band : bands) {
+        SCOPED_TRACE(band.shown);
+        combo->setCurrentIndex(band.index);
+        form->ComboBox1Click(combo);
+        EXPECT_EQ(Text("Edit1"), L(band.shown));
+        EXPECT_NEAR(form->Inputs().PathLoss, band.pathLoss, 1e-12);
     }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+
+    form->FormDeactivate();
+    std::vector<std::string> lines = DefaultLines();
+    lines[0] = "2304 MHz";
+    lines[1] = " 2.76000000000000E+0002";
+    EXPECT_EQ(ReadFile(), FileOf(lines));
 }
 
 TEST_P(SnWindowTest, TypedBandIsKeptAndLeavesThePathLoss)
@@ -455,13 +467,12 @@ TEST_P(SnWindowTest, FileWithOnlyTheBandLineLoadsZeros)
     EXPECT_NEAR(form->Inputs().PathLoss, 0.0, 0.0);
 }
 
-TEST_P(SnWindowTest, HandWrittenFileIsReadAndABadLineStopsTheLoad)
+TEST_P(SnWindowTest, HandWrittenFileIsReadAndABadLineKeepsItsField)
 {
     form->FormActivate();
     Enter("Edit3", L("2,5"));
     Enter("Edit4", L("20"));
     ASSERT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
-    const QStringList resultsBefore = Results();
 
     // Indented numbers, text after a blank, a plain decimal: all fine; the
     // decimal comma on the fourth line is not.
@@ -469,16 +480,28 @@ TEST_P(SnWindowTest, HandWrittenFileIsReadAndABadLineStopsTheLoad)
     form->FormActivate();
 
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_EQ(errors.front().toStdString(), std::string(InOutError::InvalidNumericInput("1,5").what()));
+    EXPECT_EQ(errors.front(), QStringLiteral("SNData.Dat, line 4: Invalid numeric input: '1,5' (a decimal point is "
+                                             "needed). Pre-Amplifier Noise Figure keeps %1 dB; the next save "
+                                             "writes that value in its place.")
+                                  .arg(L("2,5")));
     EXPECT_EQ(form->Inputs().BandName, "432 MHz");
     EXPECT_NEAR(form->Inputs().PathLoss, 261.0, 1e-12);
     EXPECT_NEAR(form->Inputs().Bandwidth, 500.0, 1e-12);
     EXPECT_NEAR(form->Inputs().NoiseFigure, 2.5, 1e-12) << "the failing line keeps the field";
-    EXPECT_NEAR(form->Inputs().ReceiveGain, 20.0, 1e-12) << "lines after it are not read";
-    // The window keeps what it showed.
-    EXPECT_EQ(Find<QComboBox>("ComboBox1")->currentText(), QStringLiteral("144 MHz"));
-    EXPECT_EQ(Text("Edit2"), QStringLiteral("200"));
-    EXPECT_EQ(Results(), resultsBefore);
+    EXPECT_NEAR(form->Inputs().ReceiveGain, 23.0, 1e-12) << "lines after it are read";
+    // The window shows what it now holds.
+    EXPECT_EQ(Find<QComboBox>("ComboBox1")->currentText(), QStringLiteral("432 MHz"));
+    EXPECT_EQ(Text("Edit2"), QStringLiteral("500"));
+    EXPECT_EQ(Text("Edit3"), L("2,5"));
+    EXPECT_EQ(Text("Edit4"), L("23,0"));
+    EXPECT_EQ(Results(), ResultsOf("28,75", "420,01", "-175,38", "-12,27"));
+
+    // The next save mends the file with the value the field kept.
+    form->FormDeactivate();
+    EXPECT_EQ(ReadFile(), FileOf({"432 MHz", " 2.61000000000000E+0002", " 5.00000000000000E+0002",
+                                  " 2.50000000000000E+0000", " 2.30000000000000E+0001", " 2.00000000000000E-0001",
+                                  " 1.70000000000000E+0002", " 7.50000000000000E+0002", " 2.21000000000000E+0001",
+                                  " 5.00000000000000E-0001"}));
 
     errors.clear();
     WriteFile(FileOf({"1296 MHz", "  270.5 dB", "500", "1.5", "+2.21e1", "0.2", "170", "750", "22.1", "0.5"}));
