@@ -80,6 +80,8 @@ constexpr long long SecondsPerDay = 86400;
 // UTC seconds from day number 0 to the Unix epoch (1 Jan 1970).
 constexpr long long UnixEpochSecond = 25569 * SecondsPerDay;
 
+const QString CutMark = QStringLiteral(" (cut)");
+
 const QColor StationColors[2] = {QColor(0x1f, 0x5f, 0xbf), QColor(0xc0, 0x39, 0x2b)};
 
 QDateTime DateTimeOfSecond(long long utcSecond)
@@ -218,7 +220,7 @@ void PlannerWindow::BuildDesign()
 
     auto* chart = new QChart;
     chart->legend()->setAlignment(Qt::AlignBottom);
-    chart->setMargins(QMargins(4, 4, 4, 4));
+    chart->setMargins(QMargins(4, 4, 24, 4));
     chartView_ = new PlannerChartView(this);
     chartView_->setObjectName(QStringLiteral("chartView"));
     chartView_->setChart(chart);
@@ -226,14 +228,13 @@ void PlannerWindow::BuildDesign()
     chartView_->setMinimumHeight(260);
     chartView_->setAccessibleName(QStringLiteral("Moon elevation chart"));
 
-    table_ = new QTableWidget(0, 9);
+    table_ = new QTableWidget(0, 8);
     table_->setObjectName(QStringLiteral("windowsTable"));
     table_->setAccessibleName(QStringLiteral("Common windows"));
     table_->setHorizontalHeaderLabels({QStringLiteral("Start (UTC)"), QStringLiteral("End (UTC)"),
                                        QStringLiteral("Minutes"), QStringLiteral("Max el. 1 (°)"),
                                        QStringLiteral("Max el. 2 (°)"), QStringLiteral("Distance (km)"),
-                                       QStringLiteral("Extra loss (dB)"), QStringLiteral("Moon–Sun (°)"),
-                                       QStringLiteral("Cut by the span")});
+                                       QStringLiteral("Extra loss (dB)"), QStringLiteral("Moon–Sun (°)")});
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->verticalHeader()->setVisible(false);
@@ -511,19 +512,15 @@ void PlannerWindow::FillTable()
     table_->setRowCount(static_cast<int>(windows.size()));
     for (int row = 0; row < table_->rowCount(); ++row) {
         const CommonWindow& w = windows[static_cast<std::size_t>(row)];
-        table_->setItem(row, 0, new QTableWidgetItem(TableTime(w.StartSecond)));
-        table_->setItem(row, 1, new QTableWidgetItem(TableTime(w.EndSecond)));
+        // A window cut by the span says so after its time; the text still sorts by time.
+        table_->setItem(row, 0, new QTableWidgetItem(TableTime(w.StartSecond) + (w.CutAtStart ? CutMark : QString())));
+        table_->setItem(row, 1, new QTableWidgetItem(TableTime(w.EndSecond) + (w.CutAtEnd ? CutMark : QString())));
         table_->setItem(row, 2, new NumberItem(w.DurationMinutes(), 1));
         table_->setItem(row, 3, new NumberItem(w.MaxMoonElevation[0], 1));
         table_->setItem(row, 4, new NumberItem(w.MaxMoonElevation[1], 1));
         table_->setItem(row, 5, new NumberItem(w.DistanceKm, 0));
         table_->setItem(row, 6, new NumberItem(w.ExtraPathLossDb, 2));
         table_->setItem(row, 7, new NumberItem(w.MinSeparation, 1));
-        const QString cut = w.CutAtStart && w.CutAtEnd ? QStringLiteral("start and end")
-                            : w.CutAtStart             ? QStringLiteral("start")
-                            : w.CutAtEnd               ? QStringLiteral("end")
-                                                       : QString();
-        table_->setItem(row, 8, new QTableWidgetItem(cut));
     }
     table_->setSortingEnabled(true);
 }

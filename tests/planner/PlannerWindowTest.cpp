@@ -216,6 +216,18 @@ TEST_F(PlannerWindowTest, StationsComeFromTheProgramAtActivation)
               window_->findChild<QLabel*>("stationsLabel")->text());
 }
 
+// Where the Moon never sets at either station the one window fills the span.
+TEST_F(PlannerWindowTest, CutWindowsAreMarkedInTheList)
+{
+    window_->SetStations({Station{80.0, -15.0, 0}, Station{78.2, -15.6, 0}});
+    window_->findChild<QDateEdit*>("dateEdit")->setDate(QDate(2025, 1, 10));
+    Settle();
+    auto* table = window_->findChild<QTableWidget*>("windowsTable");
+    ASSERT_EQ(1, table->rowCount());
+    EXPECT_EQ(QStringLiteral("2025-01-10 00:00:00 (cut)"), table->item(0, 0)->text());
+    EXPECT_EQ(QStringLiteral("2025-01-12 00:00:00 (cut)"), table->item(0, 1)->text());
+}
+
 TEST_F(PlannerWindowTest, SavesChartAndList)
 {
     QTemporaryDir dir;
