@@ -43,7 +43,7 @@ void BM_SevenDayPlanPrecise(benchmark::State& bench)
 
 } // namespace
 
-BENCHMARK(BM_SevenDayPlanSeries)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SevenDayPlanPrecise)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SevenDayPlanSeries)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_SevenDayPlanPrecise)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 BENCHMARK_MAIN();

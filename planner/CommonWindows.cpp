@@ -6,11 +6,16 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <exception>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
 constexpr long long SecondsPerDay = 86400;
+
+// From this many plotted instants on, two threads share the work.
+constexpr std::size_t ParallelSamples = 2000;
 
 UtcInstant InstantAt(double utcSecond)
 {
@@ -205,20 +210,45 @@ Plan ComputePlan(const PlanRequest& request, int plotStepSeconds)
     const std::vector<long long> grid = Grid(request, plotStepSeconds);
 
     Plan plan;
-    plan.Samples.reserve(grid.size());
-    std::vector<Point> coarse;
-    coarse.reserve(grid.size());
-    for (long long s : grid) {
-        const Sky sky = searcher.SkyAt(static_cast<double>(s));
-        PlotSample sample;
-        sample.Second = s;
-        for (std::size_t i = 0; i < 2; ++i) {
-            sample.Elevation[i] = sky.Stations[i].Moon.Elevation;
-            sample.Azimuth[i] = sky.Stations[i].Moon.Azimuth;
-            sample.RangeRateKmS[i] = sky.Stations[i].Moon.RangeRateKmS;
+    plan.Samples.resize(grid.size());
+    std::vector<Point> coarse(grid.size());
+    const auto fill = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end; ++k) {
+            const Sky sky = searcher.SkyAt(static_cast<double>(grid[k]));
+            PlotSample& sample = plan.Samples[k];
+            sample.Second = grid[k];
+            for (std::size_t i = 0; i < 2; ++i) {
+                sample.Elevation[i] = sky.Stations[i].Moon.Elevation;
+                sample.Azimuth[i] = sky.Stations[i].Moon.Azimuth;
+                sample.RangeRateKmS[i] = sky.Stations[i].Moon.RangeRateKmS;
+            }
+            coarse[k] = Searcher::PointOf(grid[k], sky);
         }
-        plan.Samples.push_back(sample);
-        coarse.push_back(Searcher::PointOf(s, sky));
+    };
+    // Every instant stands on its own (ComputeSky keeps no state), so a long
+    // chart is split between two threads: the window waits half as long.
+    if (grid.size() >= ParallelSamples && std::thread::hardware_concurrency() >= 2) {
+        const std::size_t half = grid.size() / 2;
+        std::exception_ptr failure;
+        std::thread other([&] {
+            try {
+                fill(half, grid.size());
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        try {
+            fill(0, half);
+        } catch (...) {
+            other.join();
+            throw;
+        }
+        other.join();
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    } else {
+        fill(0, grid.size());
     }
     plan.Windows = searcher.Windows(coarse);
     return plan;

@@ -206,6 +206,18 @@ TEST(CommonWindowsTest, RequestErrors)
     }
 }
 
+// The model's refusal of an instant reaches the caller from whichever part of
+// a long chart met it.
+TEST(CommonWindowsTest, ModelRefusalReachesTheCaller)
+{
+    PlanRequest request;
+    request.Options.Model = EphemerisModel::Precise;
+    request.StartSecond = SecondOfDate(2300, 1, 1);
+    request.SpanSeconds = 7 * Day;
+    EXPECT_THROW(ComputePlan(request, 60), std::invalid_argument);
+    EXPECT_THROW(FindCommonWindows(request), std::invalid_argument);
+}
+
 TEST(CommonWindowsTest, ExtraPathLossAgainstPerigee)
 {
     EXPECT_NEAR(0.0, ExtraPathLossDb(356400), 1e-12) << "dB at perigee";
