@@ -108,26 +108,54 @@ const Case Cases[] = {
     {"cut by the span", {Europe, NearEurope}, {0, 0}, SecondOfDate(2024, 3, 5) + 12 * 3600 + 17, Day + 7, -1},
 };
 
+void ExpectBruteForceAtEveryStep(const Case& c, const ModelOptions& options)
+{
+    SCOPED_TRACE(c.name);
+    PlanRequest request;
+    request.Options = options;
+    request.Stations = c.stations;
+    request.MinElevation = c.minElevation;
+    request.StartSecond = c.start;
+    request.SpanSeconds = c.span;
+    const std::vector<CommonWindow> expected = BruteForce(request);
+    if (c.expectedCount >= 0) {
+        EXPECT_EQ(static_cast<std::size_t>(c.expectedCount), expected.size());
+    } else {
+        EXPECT_FALSE(expected.empty());
+    }
+    for (int step : {60, 247, 600}) {
+        SCOPED_TRACE("step " + std::to_string(step) + " s");
+        request.StepSeconds = step;
+        ExpectSameWindows(expected, FindCommonWindows(request));
+    }
+}
+
 TEST(CommonWindowsTest, EqualBruteForceAtEveryStep)
 {
     for (const Case& c : Cases) {
-        SCOPED_TRACE(c.name);
-        PlanRequest request;
-        request.Stations = c.stations;
-        request.MinElevation = c.minElevation;
-        request.StartSecond = c.start;
-        request.SpanSeconds = c.span;
-        const std::vector<CommonWindow> expected = BruteForce(request);
-        if (c.expectedCount >= 0) {
-            EXPECT_EQ(static_cast<std::size_t>(c.expectedCount), expected.size());
-        } else {
-            EXPECT_FALSE(expected.empty());
-        }
-        for (int step : {60, 247, 600}) {
-            SCOPED_TRACE("step " + std::to_string(step) + " s");
-            request.StepSeconds = step;
-            ExpectSameWindows(expected, FindCommonWindows(request));
-        }
+        ExpectBruteForceAtEveryStep(c, {});
+    }
+}
+
+// The same search over the precise model, one day per case to keep the scan short.
+TEST(CommonWindowsTest, EqualBruteForceWithThePreciseModel)
+{
+    ModelOptions precise;
+    precise.Model = EphemerisModel::Precise;
+    try {
+        ComputeSky(precise, InstantOfSecond(SecondOfDate(2024, 3, 5)), {Europe, NearEurope});
+    } catch (const std::invalid_argument& e) {
+        GTEST_SKIP() << e.what();
+    }
+    const Case cases[] = {
+        {"near stations", {Europe, NearEurope}, {0, 0}, SecondOfDate(2024, 3, 5), Day, -1},
+        {"far stations at 15 degrees", {Europe, NorthAmerica}, {15, 15}, SecondOfDate(2023, 11, 20) + 3 * 3600 + 1, Day,
+         -1},
+        {"never sets", {HighNorth, Svalbard}, {0, 0}, SecondOfDate(2025, 1, 10), Day, 1},
+        {"never rises", {HighSouth, Europe}, {0, 0}, SecondOfDate(2025, 1, 10), Day, 0},
+    };
+    for (const Case& c : cases) {
+        ExpectBruteForceAtEveryStep(c, precise);
     }
 }
 
