@@ -1,5 +1,6 @@
 #include <QAreaSeries>
 #include <QChart>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -195,6 +196,36 @@ TEST_F(PlannerWindowTest, ReadoutShowsBothStationsAtThePointedTime)
                                       .arg(s.Moon.Elevation, 0, 'f', 1)))
             << text.toStdString();
     }
+}
+
+// With the precise model the readout adds the Doppler shifts at the window's frequency.
+TEST_F(PlannerWindowTest, ReadoutGivesDopplerWithThePreciseModel)
+{
+    window_->findChild<QComboBox*>("modelBox")->setCurrentIndex(1);
+    Settle();
+    ASSERT_EQ(EphemerisModel::Precise, window_->Shown().Request.Options.Model);
+    if (!window_->Shown().Error.isEmpty()) {
+        // A build without the precise model says so where the window's status is read.
+        EXPECT_TRUE(window_->findChild<QLabel*>("statusLabel")->text().startsWith("Cannot compute the Moon's path: "));
+        EXPECT_EQ(0, window_->findChild<QTableWidget*>("windowsTable")->rowCount());
+        GTEST_SKIP() << window_->Shown().Error.toStdString();
+    }
+    window_->findChild<QDoubleSpinBox*>("frequencySpin")->setValue(144.1);
+    const long long second = SecondOfDay(DayNumberFromCivil(2025, 3, 1)) + 15 * 3600;
+    window_->ShowReadoutAt(second);
+    ModelOptions precise;
+    precise.Model = EphemerisModel::Precise;
+    const Sky sky = ComputeSky(precise, InstantOfSecond(second), Stations);
+    const auto hz = [](double value) {
+        return QStringLiteral("%1%2 Hz").arg(value > 0 ? "+" : "").arg(value, 0, 'f', 0);
+    };
+    const double r1 = sky.Stations[0].Moon.RangeRateKmS;
+    const double r2 = sky.Stations[1].Moon.RangeRateKmS;
+    const QString expected = QStringLiteral("Doppler at 144.100 MHz: echo 1 %1, echo 2 %2, 1 to 2 %3")
+                                 .arg(hz(DopplerEchoHz(144.1, r1)), hz(DopplerEchoHz(144.1, r2)),
+                                      hz(DopplerBetweenHz(144.1, r1, r2)));
+    const QString text = window_->findChild<QLabel*>("readoutLabel")->text();
+    EXPECT_TRUE(text.endsWith(expected)) << text.toStdString() << "\n" << expected.toStdString();
 }
 
 TEST_F(PlannerWindowTest, StationsComeFromTheProgramAtActivation)
