@@ -1,5 +1,6 @@
 #include <QAreaSeries>
 #include <QChart>
+#include <QChartView>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
@@ -196,6 +197,26 @@ TEST_F(PlannerWindowTest, ReadoutShowsBothStationsAtThePointedTime)
                                       .arg(s.Moon.Elevation, 0, 'f', 1)))
             << text.toStdString();
     }
+}
+
+// A click on the chart reads the sample under the pointer.
+TEST_F(PlannerWindowTest, ClickOnTheChartShowsItsTime)
+{
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    auto* view = window_->findChild<QChartView*>("chartView");
+    const QRectF plot = window_->Chart()->plotArea();
+    ASSERT_GT(plot.width(), 100.0);
+    const QPoint at(static_cast<int>(plot.left() + plot.width() * 0.3), static_cast<int>(plot.center().y()));
+    const double hours = window_->Chart()->mapToValue(at, window_->Chart()->series().first()).x();
+    EXPECT_NEAR(0.3 * 48, hours, 0.1) << "hours into the span";
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+
+    const long long first = window_->Shown().Request.StartSecond;
+    const long long nearest = first + std::llround((window_->AxisSecond(hours) - first) / 60.0) * 60;
+    const QString text = window_->findChild<QLabel*>("readoutLabel")->text();
+    const QString when = QString::fromStdString(FormatUtcSecond(nearest)).left(16).replace('T', ' ');
+    EXPECT_TRUE(text.startsWith(when + " UTC")) << text.toStdString() << " / " << when.toStdString();
 }
 
 // With the precise model the readout adds the Doppler shifts at the window's frequency.
