@@ -287,8 +287,8 @@ void PlannerWindow::ConnectControls()
     }
     connect(modelBox_, &QComboBox::currentIndexChanged, this, &PlannerWindow::Recompute);
     connect(frequencySpin_, &QDoubleSpinBox::valueChanged, this, [this] {
-        if (!readoutLabel_->property("second").isNull()) {
-            ShowReadoutAt(readoutLabel_->property("second").toLongLong());
+        if (readoutSecond_) {
+            ShowReadoutAt(*readoutSecond_);
         }
     });
     connect(&watcher_, &QFutureWatcher<PlannerResult>::finished, this, &PlannerWindow::ComputationFinished);
@@ -371,7 +371,7 @@ void PlannerWindow::ShowResult()
 {
     FillChart();
     FillTable();
-    readoutLabel_->setProperty("second", QVariant());
+    readoutSecond_.reset();
     readoutLabel_->setText(QStringLiteral("Point at the chart to read both stations' Moon there."));
     if (!shown_.Error.isEmpty()) {
         statusLabel_->setText(QStringLiteral("Cannot compute the Moon's path: %1.").arg(shown_.Error));
@@ -563,7 +563,7 @@ void PlannerWindow::ShowReadoutAt(long long utcSecond)
         std::llround(static_cast<double>(utcSecond - first) / PlotStepSeconds), 0,
         static_cast<long long>(samples.size()) - 1);
     const PlotSample& s = samples[static_cast<std::size_t>(index)];
-    readoutLabel_->setProperty("second", QVariant::fromValue(s.Second));
+    readoutSecond_ = s.Second;
 
     QString text = QStringLiteral("%1 UTC — Station 1: azimuth %2°, elevation %3°; Station 2: azimuth %4°, elevation %5°")
                        .arg(TableTime(s.Second).left(16))

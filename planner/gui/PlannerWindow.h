@@ -3,6 +3,7 @@
 #include <QFutureWatcher>
 #include <QString>
 #include <array>
+#include <optional>
 
 #include "planner/CommonWindows.h"
 #include "platform/Form.h"
@@ -91,6 +92,7 @@ private:
     QFutureWatcher<PlannerResult> watcher_;
     bool running_ = false; // from the start of a computation until its result is handled
     bool pending_ = false;
+    std::optional<long long> readoutSecond_; // the sample the readout shows
 
     QDateEdit* dateEdit_ = nullptr;
     QSpinBox* daysSpin_ = nullptr;

@@ -231,9 +231,10 @@ TEST_F(PlannerWindowTest, ReadoutGivesDopplerWithThePreciseModel)
         EXPECT_EQ(0, window_->findChild<QTableWidget*>("windowsTable")->rowCount());
         GTEST_SKIP() << window_->Shown().Error.toStdString();
     }
-    window_->findChild<QDoubleSpinBox*>("frequencySpin")->setValue(144.1);
     const long long second = SecondOfDay(DayNumberFromCivil(2025, 3, 1)) + 15 * 3600;
     window_->ShowReadoutAt(second);
+    // A new frequency updates the readout in place.
+    window_->findChild<QDoubleSpinBox*>("frequencySpin")->setValue(144.1);
     ModelOptions precise;
     precise.Model = EphemerisModel::Precise;
     const Sky sky = ComputeSky(precise, InstantOfSecond(second), Stations);
