@@ -226,7 +226,6 @@ void PlannerWindow::BuildDesign()
     chartView_->setChart(chart);
     chartView_->setRenderHint(QPainter::Antialiasing);
     chartView_->setMinimumHeight(260);
-    chartView_->setAccessibleName(QStringLiteral("Moon elevation chart"));
 
     table_ = new QTableWidget(0, 8);
     table_->setObjectName(QStringLiteral("windowsTable"));
@@ -408,6 +407,8 @@ void PlannerWindow::FillChart()
     const double spanHours = static_cast<double>(request.SpanSeconds) / 3600;
     chart->setTitle(QStringLiteral("Moon elevation, %1 to %2 UTC")
                         .arg(TableTime(request.StartSecond).left(16), TableTime(request.StartSecond + request.SpanSeconds).left(16)));
+    // The view paints the title itself: a screen reader names it by the same text.
+    chartView_->setAccessibleName(chart->title());
 
     auto* timeAxis = new QCategoryAxis;
     timeAxis->setTitleText(QStringLiteral("Time (UTC)"));

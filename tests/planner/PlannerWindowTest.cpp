@@ -116,6 +116,9 @@ TEST_F(PlannerWindowTest, ShadedWindowsAreTheListedOnes)
     ASSERT_EQ(expected.size(), shaded.size());
     ASSERT_EQ(static_cast<int>(expected.size()), table->rowCount());
     const QString description = window_->findChild<QWidget*>("chartView")->accessibleDescription();
+    EXPECT_EQ(QStringLiteral("Moon elevation, 2025-03-01 00:00 to 2025-03-03 00:00 UTC"),
+              window_->findChild<QWidget*>("chartView")->accessibleName());
+    EXPECT_EQ(window_->Chart()->title(), window_->findChild<QWidget*>("chartView")->accessibleName());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(expected[i].StartSecond, shaded[i].first);
