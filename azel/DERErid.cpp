@@ -11,7 +11,7 @@
 #include <numbers>
 
 #include "azel/AzElMenu.h"
-#include "azel/StationFile.h"
+#include "azel/core/StationFile.h"
 #include "common/Calendar.h"
 #include "common/Rounding.h"
 #include "ephemeris/Ephemeris.h"
@@ -757,7 +757,7 @@ void TForm2::SaveStations()
         try {
             ApplyStationEntries();
             const EphemerisState& state = Ephemeris();
-            SaveStationFile(QString::fromLatin1(StationFileName),
+            SaveStationFile(StationFileName,
                             {state.Latitude1, state.Longitude1, state.Latitude2, state.Longitude2});
         } catch (...) {
             saveFailed_ = true;
@@ -776,7 +776,7 @@ void TForm2::LoadStations()
     }
     EphemerisState& state = Ephemeris();
     const StationTargets targets = {&state.Latitude1, &state.Longitude1, &state.Latitude2, &state.Longitude2};
-    if (!LoadStationFile(QString::fromLatin1(StationFileName), targets)) {
+    if (!LoadStationFile(StationFileName, targets)) {
         const StationValues defaults = DefaultStations();
         for (std::size_t i = 0; i < targets.size(); ++i) {
             *targets[i] = defaults[i];

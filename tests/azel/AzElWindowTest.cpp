@@ -18,7 +18,7 @@
 #include <memory>
 
 #include "FileSizeLimit.h"
-#include "azel/StationFile.h"
+#include "azel/core/StationFile.h"
 #include "ephemeris/Ephemeris.h"
 #include "platform/Clock.h"
 #include "platform/ErrorBox.h"

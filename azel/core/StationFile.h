@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QString>
 #include <array>
 #include <string>
 #include <string_view>
@@ -38,8 +37,8 @@ void ReadStationValues(std::string_view bytes, const StationTargets& targets);
 // Loads the file at path into targets. Returns false, and stores nothing,
 // when there is no such file; InOutError when it cannot be read or holds a
 // bad number (the values before the bad one stored).
-bool LoadStationFile(const QString& path, const StationTargets& targets);
+bool LoadStationFile(const std::string& path, const StationTargets& targets);
 
 // Replaces the file at path atomically: a failed write raises InOutError and
 // leaves the previous file as it was.
-void SaveStationFile(const QString& path, const StationValues& values);
+void SaveStationFile(const std::string& path, const StationValues& values);

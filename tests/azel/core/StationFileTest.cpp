@@ -1,33 +1,18 @@
-#include "azel/StationFile.h"
+#include "azel/core/StationFile.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <sys/stat.h>
 
 #include "FileSizeLimit.h"
+#include "ScratchDirectory.h"
 #include "common/Errors.h"
 
 namespace {
 
 constexpr double Untouched = -999.0;
-
-std::string ReadBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return file.readAll().toStdString();
-}
-
-void WriteBytes(const QString& path, const std::string& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
-}
 
 struct Targets {
     StationValues values{Untouched, Untouched, Untouched, Untouched};
@@ -108,13 +93,13 @@ TEST(StationFile, WrittenValuesComeBackToFifteenDigits)
 
 class StationFileOnDisk : public ::testing::Test {
 protected:
-    QTemporaryDir dir;
-    QString path() const { return dir.filePath(QString::fromLatin1(StationFileName)); }
+    void SetUp() override { ASSERT_TRUE(dir.IsValid()); }
+    std::string path() const { return dir.PathOf(StationFileName); }
+    ScratchDirectory dir;
 };
 
 TEST_F(StationFileOnDisk, MissingFileLoadsNothing)
 {
-    ASSERT_TRUE(dir.isValid());
     Targets targets;
     EXPECT_FALSE(LoadStationFile(path(), targets.places()));
     for (double value : targets.values) {
@@ -124,9 +109,8 @@ TEST_F(StationFileOnDisk, MissingFileLoadsNothing)
 
 TEST_F(StationFileOnDisk, SavedFileLoadsBack)
 {
-    ASSERT_TRUE(dir.isValid());
     SaveStationFile(path(), {52.812, -6.3962, 0, 0});
-    EXPECT_EQ(ReadBytes(path()).size(), 100u);
+    EXPECT_EQ(dir.Read(StationFileName).value_or("").size(), 100u);
     Targets targets;
     ASSERT_TRUE(LoadStationFile(path(), targets.places()));
     const StationValues expected{52.812, -6.3962, 0, 0};
@@ -137,8 +121,7 @@ TEST_F(StationFileOnDisk, SavedFileLoadsBack)
 
 TEST_F(StationFileOnDisk, UnreadableFileIsAnError)
 {
-    ASSERT_TRUE(dir.isValid());
-    ASSERT_TRUE(QDir(dir.path()).mkdir(QString::fromLatin1(StationFileName)));
+    ASSERT_EQ(::mkdir(path().c_str(), 0755), 0);
     Targets targets;
     EXPECT_THROW(LoadStationFile(path(), targets.places()), InOutError);
     EXPECT_NEAR(targets.values[0], Untouched, 0.0);
@@ -146,13 +129,12 @@ TEST_F(StationFileOnDisk, UnreadableFileIsAnError)
 
 TEST_F(StationFileOnDisk, FailedWriteLeavesThePreviousFileWhole)
 {
-    ASSERT_TRUE(dir.isValid());
     const std::string before = StationFileBytes({1, 2, 3, 4});
-    WriteBytes(path(), before);
+    ASSERT_TRUE(dir.Write(StationFileName, before));
     {
         FileSizeLimit limit(10);
         EXPECT_THROW(SaveStationFile(path(), {5, 6, 7, 8}), InOutError);
     }
-    EXPECT_EQ(ReadBytes(path()), before);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QString::fromLatin1(StationFileName)});
+    EXPECT_EQ(dir.Read(StationFileName), before);
+    EXPECT_EQ(dir.Entries(), std::set<std::string>{StationFileName});
 }

@@ -1,7 +1,10 @@
-#include "azel/StationFile.h"
+#include "azel/core/StationFile.h"
+
+#include <optional>
+#include <string>
 
 #include "common/NumberLine.h"
-#include "platform/DataFile.h"
+#include "common/TextFile.h"
 
 StationValues DefaultStations()
 {
@@ -28,9 +31,9 @@ void ReadStationValues(std::string_view bytes, const StationTargets& targets)
     }
 }
 
-bool LoadStationFile(const QString& path, const StationTargets& targets)
+bool LoadStationFile(const std::string& path, const StationTargets& targets)
 {
-    const std::optional<std::string> bytes = ReadDataFile(path);
+    const std::optional<std::string> bytes = ReadTextFile(path);
     if (!bytes) {
         return false;
     }
@@ -38,7 +41,7 @@ bool LoadStationFile(const QString& path, const StationTargets& targets)
     return true;
 }
 
-void SaveStationFile(const QString& path, const StationValues& values)
+void SaveStationFile(const std::string& path, const StationValues& values)
 {
-    WriteDataFile(path, StationFileBytes(values));
+    WriteTextFile(path, StationFileBytes(values));
 }

@@ -1,0 +1,49 @@
+// The Planner window's heaviest request: a 7-day chart at a 1-minute plot
+// step (10,081 instants, both stations) with its list of common windows.
+// Target: at most 100 ms, so the window never waits long for it.
+
+#include <stdexcept>
+
+#include <benchmark/benchmark.h>
+
+#include "common/Calendar.h"
+#include "planner/CommonWindows.h"
+
+namespace {
+
+void SevenDayPlan(benchmark::State& bench, EphemerisModel model)
+{
+    PlanRequest request;
+    request.Options.Model = model;
+    request.Stations = {Station{50.0, -10.0, 120}, Station{42.4, 71.1, 40}};
+    request.StartSecond = SecondOfDay(DayNumberFromCivil(2025, 3, 1));
+    request.SpanSeconds = 7 * 86400;
+    try {
+        ComputePlan(request, 60);
+    } catch (const std::invalid_argument& e) {
+        bench.SkipWithError(e.what());
+        return;
+    }
+    for (auto _ : bench) {
+        Plan plan = ComputePlan(request, 60);
+        benchmark::DoNotOptimize(plan.Samples.data());
+        benchmark::DoNotOptimize(plan.Windows.data());
+    }
+}
+
+void BM_SevenDayPlanSeries(benchmark::State& bench)
+{
+    SevenDayPlan(bench, EphemerisModel::Series);
+}
+
+void BM_SevenDayPlanPrecise(benchmark::State& bench)
+{
+    SevenDayPlan(bench, EphemerisModel::Precise);
+}
+
+} // namespace
+
+BENCHMARK(BM_SevenDayPlanSeries)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_SevenDayPlanPrecise)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+BENCHMARK_MAIN();

@@ -1,0 +1,24 @@
+#include "cli/Command.h"
+
+// Each command lives in its own file (XxxCommand.cpp) and defines its entry
+// point; one line here makes it part of the program.
+int RunAzelCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
+int RunTableCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
+int RunSnrCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
+int RunWindowsCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
+
+namespace {
+
+constexpr CommandEntry CommandList[] = {
+    {"azel", "where the Moon and the Sun stand for the two stations at one instant", RunAzelCommand},
+    {"table", "the table of Moon positions over a span of time", RunTableCommand},
+    {"snr", "the signal-to-noise budget of an EME path", RunSnrCommand},
+    {"windows", "the common Moon windows of the two stations over a span of days", RunWindowsCommand},
+};
+
+} // namespace
+
+std::span<const CommandEntry> Commands()
+{
+    return CommandList;
+}

@@ -1,0 +1,142 @@
+#include "cli/UtcTime.h"
+
+#include "cli/CliError.h"
+#include "cli/Numbers.h"
+#include "common/Calendar.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Exactly `count` digits at text[pos]; -1 when they are not there.
+int Digits(std::string_view text, std::size_t pos, std::size_t count)
+{
+    if (pos + count > text.size()) {
+        return -1;
+    }
+    int value = 0;
+    for (std::size_t i = pos; i < pos + count; ++i) {
+        if (!IsDigit(text[i])) {
+            return -1;
+        }
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
+[[noreturn]] void BadForm(std::string_view what, std::string_view text)
+{
+    throw UsageError(std::string(what) + ": \"" + std::string(text)
+                     + "\" is not a UTC time (YYYY-MM-DDTHH:MM[:SS][Z], YYYY-MM-DD HH:MM[:SS] or now)");
+}
+
+} // namespace
+
+UtcTime ParseUtcTime(std::string_view what, std::string_view text)
+{
+    // YYYY-MM-DD?HH:MM is 16 characters.
+    if (text.size() < 16 || text[4] != '-' || text[7] != '-' || text[13] != ':') {
+        BadForm(what, text);
+    }
+    const char separator = text[10];
+    if (separator != 'T' && separator != 't' && separator != ' ') {
+        BadForm(what, text);
+    }
+    UtcTime time;
+    time.Year = Digits(text, 0, 4);
+    time.Month = Digits(text, 5, 2);
+    time.Day = Digits(text, 8, 2);
+    time.Hour = Digits(text, 11, 2);
+    time.Minute = Digits(text, 14, 2);
+    if (time.Year < 0 || time.Month < 0 || time.Day < 0 || time.Hour < 0 || time.Minute < 0) {
+        BadForm(what, text);
+    }
+    std::string_view rest = text.substr(16);
+    if (!rest.empty() && (rest.back() == 'Z' || rest.back() == 'z')) {
+        // A space-separated time is written without the zone letter.
+        if (separator == ' ') {
+            BadForm(what, text);
+        }
+        rest.remove_suffix(1);
+    }
+    if (!rest.empty()) {
+        // ":SS" with an optional fraction.
+        if (rest.size() < 3 || rest[0] != ':' || Digits(rest, 1, 2) < 0) {
+            BadForm(what, text);
+        }
+        time.Second = Digits(rest, 1, 2);
+        std::string_view fraction = rest.substr(3);
+        if (!fraction.empty()) {
+            if (fraction.size() < 2 || fraction[0] != '.') {
+                BadForm(what, text);
+            }
+            for (char c : fraction.substr(1)) {
+                if (!IsDigit(c)) {
+                    BadForm(what, text);
+                }
+            }
+            time.Second += ParseCliNumber(what, "0" + std::string(fraction));
+            time.FractionDigits = std::string(fraction.substr(1));
+        }
+    }
+    if (!IsValidCivilDate(time.Year, time.Month, time.Day)) {
+        throw UsageError(std::string(what) + ": \"" + std::string(text) + "\" is not a date of the calendar");
+    }
+    if (time.Hour > 23 || time.Minute > 59 || time.Second >= 60) {
+        throw UsageError(std::string(what) + ": \"" + std::string(text)
+                         + "\" is not a time of day (hours 0-23, minutes and seconds 0-59)");
+    }
+    return time;
+}
+
+UtcInstant ToInstant(const UtcTime& time)
+{
+    UtcInstant instant;
+    instant.DayNumber = DayNumberFromCivil(time.Year, time.Month, time.Day);
+    instant.TimeOfDay = (time.Hour * 3600.0 + time.Minute * 60.0 + time.Second) / 86400.0;
+    return instant;
+}
+
+UtcTime FromSystemClock(std::chrono::system_clock::time_point now)
+{
+    using namespace std::chrono;
+    const auto milliseconds = floor<std::chrono::milliseconds>(now);
+    const auto day = floor<days>(milliseconds);
+    const year_month_day date{sys_days{day}};
+    const hh_mm_ss<std::chrono::milliseconds> clock{milliseconds - day};
+    UtcTime time;
+    time.Year = static_cast<int>(date.year());
+    time.Month = static_cast<int>(static_cast<unsigned>(date.month()));
+    time.Day = static_cast<int>(static_cast<unsigned>(date.day()));
+    time.Hour = static_cast<int>(clock.hours().count());
+    time.Minute = static_cast<int>(clock.minutes().count());
+    const auto thousandths = clock.subseconds().count();
+    time.Second = static_cast<double>(clock.seconds().count()) + thousandths / 1000.0;
+    if (thousandths != 0) {
+        char digits[4];
+        std::snprintf(digits, sizeof digits, "%03d", static_cast<int>(thousandths));
+        time.FractionDigits = digits;
+        while (time.FractionDigits.back() == '0') {
+            time.FractionDigits.pop_back();
+        }
+    }
+    return time;
+}
+
+std::string FormatIsoUtc(const UtcTime& time)
+{
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d", time.Year, time.Month, time.Day, time.Hour,
+                  time.Minute, static_cast<int>(std::floor(time.Second)));
+    std::string text = buffer;
+    if (!time.FractionDigits.empty()) {
+        text += "." + time.FractionDigits;
+    }
+    return text + "Z";
+}

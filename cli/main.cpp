@@ -1,0 +1,38 @@
+#include "cli/Command.h"
+
+#include <clocale>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The decimal separator of the user's locale, for text meant for people.
+char LocaleDecimalSeparator()
+{
+    if (std::setlocale(LC_NUMERIC, "") == nullptr) {
+        return '.';
+    }
+    const std::lconv* conventions = std::localeconv();
+    const char separator = conventions != nullptr && conventions->decimal_point != nullptr
+                                   && conventions->decimal_point[0] != '\0'
+                               ? conventions->decimal_point[0]
+                               : '.';
+    // The program's own number handling is locale-free; only the text output
+    // uses the separator read here.
+    std::setlocale(LC_NUMERIC, "C");
+    return separator;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::ios::sync_with_stdio(false);
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    CommandEnvironment environment{std::cout, std::cerr, std::filesystem::current_path(),
+                                   [] { return FromSystemClock(std::chrono::system_clock::now()); },
+                                   LocaleDecimalSeparator()};
+    return RunCli(arguments, environment);
+}

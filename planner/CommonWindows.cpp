@@ -1,0 +1,298 @@
+#include "planner/CommonWindows.h"
+
+#include "common/Calendar.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <exception>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+constexpr long long SecondsPerDay = 86400;
+
+// From this many plotted instants on, two threads share the work.
+constexpr std::size_t ParallelSamples = 2000;
+
+UtcInstant InstantAt(double utcSecond)
+{
+    const double day = std::floor(utcSecond / SecondsPerDay);
+    return {day, (utcSecond - day * SecondsPerDay) / SecondsPerDay};
+}
+
+// What the search needs of one instant.
+struct Point {
+    long long Second = 0;
+    std::array<double, 2> Elevation{};
+    double Separation = 0;
+};
+
+class Searcher {
+public:
+    explicit Searcher(const PlanRequest& request) : request_(request) {}
+
+    Sky SkyAt(double second) const { return ComputeSky(request_.Options, InstantAt(second), request_.Stations); }
+
+    Point At(long long second) const { return PointOf(second, SkyAt(static_cast<double>(second))); }
+
+    static Point PointOf(long long second, const Sky& sky)
+    {
+        return {second, {sky.Stations[0].Moon.Elevation, sky.Stations[1].Moon.Elevation}, GeocentricSeparation(sky)};
+    }
+
+    bool Open(const Point& p) const
+    {
+        return p.Elevation[0] >= request_.MinElevation[0] && p.Elevation[1] >= request_.MinElevation[1];
+    }
+
+    // The windows from coarse points that cover the span in time order, its
+    // first and last second included.
+    std::vector<CommonWindow> Windows(const std::vector<Point>& coarse) const
+    {
+        std::vector<CommonWindow> windows;
+        if (coarse.empty()) {
+            return windows;
+        }
+        bool open = Open(coarse.front());
+        CommonWindow current;
+        if (open) {
+            current.StartSecond = coarse.front().Second;
+            current.CutAtStart = true;
+        }
+        for (std::size_t i = 1; i < coarse.size(); ++i) {
+            const bool now = Open(coarse[i]);
+            if (now == open) {
+                continue;
+            }
+            // The last second in the old state and the first in the new.
+            long long lo = coarse[i - 1].Second;
+            long long hi = coarse[i].Second;
+            while (hi - lo > 1) {
+                const long long mid = lo + (hi - lo) / 2;
+                (Open(At(mid)) == open ? lo : hi) = mid;
+            }
+            if (now) {
+                current = {};
+                current.StartSecond = hi;
+            } else {
+                current.EndSecond = lo;
+                windows.push_back(current);
+            }
+            open = now;
+        }
+        if (open) {
+            current.EndSecond = coarse.back().Second;
+            current.CutAtEnd = true;
+            windows.push_back(current);
+        }
+        for (CommonWindow& w : windows) {
+            Describe(w, coarse);
+        }
+        return windows;
+    }
+
+private:
+    // Extremes, distance and path loss of a window whose edges are known.
+    void Describe(CommonWindow& w, const std::vector<Point>& coarse) const
+    {
+        // Candidates: both edges and every coarse point strictly inside.
+        std::vector<Point> candidates{At(w.StartSecond)};
+        const auto first = std::upper_bound(coarse.begin(), coarse.end(), w.StartSecond,
+                                            [](long long s, const Point& p) { return s < p.Second; });
+        for (auto it = first; it != coarse.end() && it->Second < w.EndSecond; ++it) {
+            candidates.push_back(*it);
+        }
+        if (w.EndSecond != w.StartSecond) {
+            candidates.push_back(At(w.EndSecond));
+        }
+
+        for (std::size_t station = 0; station < 2; ++station) {
+            w.MaxMoonElevation[station] =
+                Extreme(candidates, [station](const Point& p) { return p.Elevation[station]; });
+        }
+        w.MinSeparation = -Extreme(candidates, [](const Point& p) { return -p.Separation; });
+
+        const double middle = (static_cast<double>(w.StartSecond) + static_cast<double>(w.EndSecond)) / 2;
+        w.DistanceKm = SkyAt(middle).MoonDistanceKm;
+        w.ExtraPathLossDb = ExtraPathLossDb(w.DistanceKm);
+    }
+
+    // The largest value of f over the whole seconds between the first and the
+    // last candidate. The best candidate's neighbours bracket the maximum of a
+    // curve that has one within a step; a ternary search narrows the bracket.
+    template <typename F>
+    double Extreme(const std::vector<Point>& candidates, F f) const
+    {
+        std::size_t best = 0;
+        for (std::size_t i = 1; i < candidates.size(); ++i) {
+            if (f(candidates[i]) > f(candidates[best])) {
+                best = i;
+            }
+        }
+        long long lo = candidates[best == 0 ? 0 : best - 1].Second;
+        long long hi = candidates[std::min(best + 1, candidates.size() - 1)].Second;
+        double value = f(candidates[best]);
+        while (hi - lo > 2) {
+            const long long m1 = lo + (hi - lo) / 3;
+            const long long m2 = hi - (hi - lo) / 3;
+            const double f1 = f(At(m1));
+            const double f2 = f(At(m2));
+            value = std::max({value, f1, f2});
+            if (f1 < f2) {
+                lo = m1;
+            } else {
+                hi = m2;
+            }
+        }
+        for (long long s = lo; s <= hi; ++s) {
+            value = std::max(value, f(At(s)));
+        }
+        return value;
+    }
+
+    const PlanRequest& request_;
+};
+
+// Seconds from the span's start, every step, with the last second always included.
+std::vector<long long> Grid(const PlanRequest& request, int step)
+{
+    std::vector<long long> seconds;
+    seconds.reserve(static_cast<std::size_t>(request.SpanSeconds / step + 2));
+    for (long long s = 0; s < request.SpanSeconds; s += step) {
+        seconds.push_back(request.StartSecond + s);
+    }
+    seconds.push_back(request.StartSecond + request.SpanSeconds);
+    return seconds;
+}
+
+void ValidateStep(int step, const char* what)
+{
+    if (step < 1 || step > MaxSearchStepSeconds) {
+        throw std::invalid_argument(std::string(what) + " must be 1 to " + std::to_string(MaxSearchStepSeconds)
+                                    + " seconds");
+    }
+}
+
+} // namespace
+
+void ValidatePlanRequest(const PlanRequest& request)
+{
+    if (request.SpanSeconds <= 0) {
+        throw std::invalid_argument("the span must be longer than zero");
+    }
+    ValidateStep(request.StepSeconds, "the search step");
+    for (double m : request.MinElevation) {
+        if (!std::isfinite(m) || m < -90 || m > 90) {
+            throw std::invalid_argument("a minimum elevation must be -90 to 90 degrees");
+        }
+    }
+}
+
+std::vector<CommonWindow> FindCommonWindows(const PlanRequest& request)
+{
+    ValidatePlanRequest(request);
+    const Searcher searcher(request);
+    std::vector<Point> coarse;
+    for (long long s : Grid(request, request.StepSeconds)) {
+        coarse.push_back(searcher.At(s));
+    }
+    return searcher.Windows(coarse);
+}
+
+Plan ComputePlan(const PlanRequest& request, int plotStepSeconds)
+{
+    ValidatePlanRequest(request);
+    ValidateStep(plotStepSeconds, "the plot step");
+    const Searcher searcher(request);
+    const std::vector<long long> grid = Grid(request, plotStepSeconds);
+
+    Plan plan;
+    plan.Samples.resize(grid.size());
+    std::vector<Point> coarse(grid.size());
+    const auto fill = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end; ++k) {
+            const Sky sky = searcher.SkyAt(static_cast<double>(grid[k]));
+            PlotSample& sample = plan.Samples[k];
+            sample.Second = grid[k];
+            for (std::size_t i = 0; i < 2; ++i) {
+                sample.Elevation[i] = sky.Stations[i].Moon.Elevation;
+                sample.Azimuth[i] = sky.Stations[i].Moon.Azimuth;
+                sample.RangeRateKmS[i] = sky.Stations[i].Moon.RangeRateKmS;
+            }
+            coarse[k] = Searcher::PointOf(grid[k], sky);
+        }
+    };
+    // Every instant stands on its own (ComputeSky keeps no state), so a long
+    // chart is split between two threads: the window waits half as long.
+    if (grid.size() >= ParallelSamples && std::thread::hardware_concurrency() >= 2) {
+        const std::size_t half = grid.size() / 2;
+        std::exception_ptr failure;
+        std::thread other([&] {
+            try {
+                fill(half, grid.size());
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        try {
+            fill(0, half);
+        } catch (...) {
+            other.join();
+            throw;
+        }
+        other.join();
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    } else {
+        fill(0, grid.size());
+    }
+    plan.Windows = searcher.Windows(coarse);
+    return plan;
+}
+
+double ExtraPathLossDb(double distanceKm)
+{
+    return 40 * std::log10(distanceKm / PerigeeDistanceKm);
+}
+
+double GeocentricSeparation(const Sky& sky)
+{
+    constexpr double rad = std::numbers::pi / 180;
+    // The difference of the hour angles is that of the right ascensions.
+    const double d1 = sky.MoonDeclination * rad;
+    const double d2 = sky.SunDeclination * rad;
+    const double dh = (sky.MoonGha - sky.SunGha) * rad;
+    // Haversine form: accurate near 0 and 180 degrees alike.
+    const double a = std::sin((d2 - d1) / 2) * std::sin((d2 - d1) / 2)
+                     + std::cos(d1) * std::cos(d2) * std::sin(dh / 2) * std::sin(dh / 2);
+    return 2 * std::asin(std::sqrt(std::clamp(a, 0.0, 1.0))) / rad;
+}
+
+UtcInstant InstantOfSecond(long long utcSecond)
+{
+    return InstantAt(static_cast<double>(utcSecond));
+}
+
+long long SecondOfDay(double dayNumber)
+{
+    return static_cast<long long>(std::floor(dayNumber)) * SecondsPerDay;
+}
+
+std::string FormatUtcSecond(long long utcSecond)
+{
+    long long day = utcSecond / SecondsPerDay;
+    long long rest = utcSecond % SecondsPerDay;
+    if (rest < 0) {
+        rest += SecondsPerDay;
+        --day;
+    }
+    const CivilDate date = CivilFromDayNumber(static_cast<double>(day));
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02lld:%02lld:%02lldZ", date.Year, date.Month, date.Day,
+                  rest / 3600, rest / 60 % 60, rest % 60);
+    return text;
+}

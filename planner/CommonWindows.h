@@ -1,0 +1,86 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "ephemeris/Sky.h"
+
+// Common Moon windows of two stations: the intervals in which the Moon stands
+// at or above each station's minimum elevation at the same time, and the
+// elevation curves a chart of them plots. Plain C++ over ComputeSky, so it
+// works with either ephemeris model.
+//
+// Time is counted in whole UTC seconds from day number 0 (30 Dec 1899, 0 h);
+// the search finds every edge to the second.
+
+// The Moon's distance at perigee that the extra path loss is measured against, km.
+inline constexpr double PerigeeDistanceKm = 356400;
+
+// The longest step the search accepts, seconds: the Moon's elevation changes
+// slowly enough that no window of interest is shorter.
+inline constexpr int MaxSearchStepSeconds = 600;
+
+struct PlanRequest {
+    ModelOptions Options;
+    std::array<Station, 2> Stations{};
+    std::array<double, 2> MinElevation{0, 0}; ///< per station, degrees
+    long long StartSecond = 0;                ///< first second of the span, UTC seconds from day number 0
+    long long SpanSeconds = 7 * 86400;        ///< length of the span, seconds, > 0; its last second is included
+    int StepSeconds = 300;                    ///< search step, 1 to MaxSearchStepSeconds
+};
+
+struct CommonWindow {
+    long long StartSecond = 0; ///< first second with the Moon at or above both minima, UTC seconds
+    long long EndSecond = 0;   ///< last such second, UTC seconds
+    bool CutAtStart = false;   ///< the window was already open at the span's first second
+    bool CutAtEnd = false;     ///< the window is still open at the span's last second
+    std::array<double, 2> MaxMoonElevation{0, 0}; ///< highest Moon elevation per station within the window, degrees
+    double DistanceKm = 0;      ///< the Moon's geocentric distance at the window's middle, km
+    double ExtraPathLossDb = 0; ///< 40 log10(DistanceKm / PerigeeDistanceKm), dB
+    double MinSeparation = 0;   ///< smallest geocentric Moon-Sun angle within the window, degrees
+
+    double DurationMinutes() const { return static_cast<double>(EndSecond - StartSecond) / 60; }
+};
+
+// One plotted instant: where each station sees the Moon.
+struct PlotSample {
+    long long Second = 0;               ///< UTC seconds from day number 0
+    std::array<double, 2> Elevation{};  ///< the Moon's elevation per station, degrees
+    std::array<double, 2> Azimuth{};    ///< the Moon's azimuth per station, degrees
+    std::array<double, 2> RangeRateKmS{}; ///< station-Moon range rate per station, km/s
+};
+
+struct Plan {
+    std::vector<PlotSample> Samples; ///< from the span's first second to its last, every plot step
+    std::vector<CommonWindow> Windows;
+};
+
+// Raises std::invalid_argument for a span of 0 or less, a step outside 1 to
+// MaxSearchStepSeconds, or a minimum elevation that is not a finite number;
+// lets the model's own errors through.
+void ValidatePlanRequest(const PlanRequest& request);
+
+// The common windows within the span, in time order.
+std::vector<CommonWindow> FindCommonWindows(const PlanRequest& request);
+
+// The chart's samples every plotStepSeconds (1 to MaxSearchStepSeconds) over
+// the span, its last second included, and the common windows found from those
+// samples (the plot step serves as the search step).
+Plan ComputePlan(const PlanRequest& request, int plotStepSeconds);
+
+// 40 log10(distanceKm / PerigeeDistanceKm), dB.
+double ExtraPathLossDb(double distanceKm);
+
+// Great-circle angle between the Moon and the Sun seen from the Earth's
+// centre, from their Greenwich hour angles and declinations, degrees [0, 180].
+double GeocentricSeparation(const Sky& sky);
+
+// The instant of a UTC second as the ephemeris takes it.
+UtcInstant InstantOfSecond(long long utcSecond);
+
+// The UTC second of day number dayNumber at 0 h.
+long long SecondOfDay(double dayNumber);
+
+// "YYYY-MM-DDTHH:MM:SSZ".
+std::string FormatUtcSecond(long long utcSecond);

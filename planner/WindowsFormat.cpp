@@ -1,0 +1,63 @@
+#include "planner/WindowsFormat.h"
+
+#include <charconv>
+#include <cstdio>
+#include <system_error>
+
+std::string ExactNumber(double value)
+{
+    char text[64];
+    const std::to_chars_result r = std::to_chars(text, text + sizeof text, value);
+    return r.ec == std::errc{} ? std::string(text, r.ptr) : std::string("null");
+}
+
+std::string FormatWindowsCsv(const std::vector<CommonWindow>& windows)
+{
+    std::string out = std::string(WindowsCsvHeader) + "\n";
+    for (const CommonWindow& w : windows) {
+        out += FormatUtcSecond(w.StartSecond) + ',' + FormatUtcSecond(w.EndSecond) + ',' + ExactNumber(w.DurationMinutes())
+               + ',' + ExactNumber(w.MaxMoonElevation[0]) + ',' + ExactNumber(w.MaxMoonElevation[1]) + ','
+               + ExactNumber(w.DistanceKm) + ',' + ExactNumber(w.ExtraPathLossDb) + ','
+               + ExactNumber(w.MinSeparation) + "\n";
+    }
+    return out;
+}
+
+std::string FormatWindowsJson(const std::vector<CommonWindow>& windows)
+{
+    std::string out = "[";
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const CommonWindow& w = windows[i];
+        out += i == 0 ? "\n  {" : ",\n  {";
+        out += "\"start\": \"" + FormatUtcSecond(w.StartSecond) + "\", ";
+        out += "\"end\": \"" + FormatUtcSecond(w.EndSecond) + "\", ";
+        out += "\"duration_minutes\": " + ExactNumber(w.DurationMinutes()) + ", ";
+        out += "\"max_moon_el1\": " + ExactNumber(w.MaxMoonElevation[0]) + ", ";
+        out += "\"max_moon_el2\": " + ExactNumber(w.MaxMoonElevation[1]) + ", ";
+        out += "\"distance_km\": " + ExactNumber(w.DistanceKm) + ", ";
+        out += "\"extra_path_loss_db\": " + ExactNumber(w.ExtraPathLossDb) + ", ";
+        out += "\"min_separation\": " + ExactNumber(w.MinSeparation) + ", ";
+        out += std::string("\"cut_at_start\": ") + (w.CutAtStart ? "true" : "false") + ", ";
+        out += std::string("\"cut_at_end\": ") + (w.CutAtEnd ? "true" : "false") + "}";
+    }
+    out += windows.empty() ? "]\n" : "\n]\n";
+    return out;
+}
+
+std::string FormatWindowsText(const std::vector<CommonWindow>& windows)
+{
+    if (windows.empty()) {
+        return "No common window in the span.\n";
+    }
+    std::string out = " Start (UTC)            End (UTC)             Minutes  Max el 1  Max el 2  Distance km  "
+                      "Extra loss dB  Moon-Sun deg\n";
+    for (const CommonWindow& w : windows) {
+        char line[256];
+        std::snprintf(line, sizeof line, "%c%s  %s%c  %7.1f  %8.1f  %8.1f  %11.0f  %13.2f  %12.1f\n",
+                      w.CutAtStart ? '<' : ' ', FormatUtcSecond(w.StartSecond).c_str(), FormatUtcSecond(w.EndSecond).c_str(),
+                      w.CutAtEnd ? '>' : ' ', w.DurationMinutes(), w.MaxMoonElevation[0], w.MaxMoonElevation[1],
+                      w.DistanceKm, w.ExtraPathLossDb, w.MinSeparation);
+        out += line;
+    }
+    return out;
+}

@@ -1,0 +1,671 @@
+#include "planner/gui/PlannerWindow.h"
+
+#include <QAreaSeries>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScreen>
+#include <QSpinBox>
+#include <QSvgGenerator>
+#include <QTableWidget>
+#include <QTimer>
+#include <QValueAxis>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cmath>
+#include <exception>
+
+#include "common/Calendar.h"
+#include "common/Errors.h"
+#include "ephemeris/Ephemeris.h"
+#include "planner/WindowsFormat.h"
+#include "platform/Clock.h"
+#include "platform/ErrorBox.h"
+
+// The chart view that reports where on the time axis the mouse hovers or clicks.
+class PlannerChartView : public QChartView {
+    Q_OBJECT
+public:
+    explicit PlannerChartView(QWidget* parent) : QChartView(parent)
+    {
+        setMouseTracking(true);
+        viewport()->setMouseTracking(true);
+    }
+
+signals:
+    void TimePointed(double hours);
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        Point(event->position());
+        QChartView::mouseMoveEvent(event);
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        Point(event->position());
+        QChartView::mousePressEvent(event);
+    }
+
+private:
+    void Point(const QPointF& at)
+    {
+        if (chart() == nullptr || chart()->series().isEmpty() || !chart()->plotArea().contains(at)) {
+            return;
+        }
+        emit TimePointed(chart()->mapToValue(at, chart()->series().first()).x());
+    }
+};
+
+namespace {
+
+constexpr long long SecondsPerDay = 86400;
+// UTC seconds from day number 0 to the Unix epoch (1 Jan 1970).
+constexpr long long UnixEpochSecond = 25569 * SecondsPerDay;
+
+const QString CutMark = QStringLiteral(" (cut)");
+
+const QColor StationColors[2] = {QColor(0x1f, 0x5f, 0xbf), QColor(0xc0, 0x39, 0x2b)};
+
+QDateTime DateTimeOfSecond(long long utcSecond)
+{
+    return QDateTime::fromSecsSinceEpoch(utcSecond - UnixEpochSecond, Qt::UTC);
+}
+
+long long SecondOfDateTime(const QDateTime& at)
+{
+    return at.toSecsSinceEpoch() + UnixEpochSecond;
+}
+
+QString TableTime(long long utcSecond)
+{
+    return DateTimeOfSecond(utcSecond).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+QString StationText(const Station& s)
+{
+    // Longitudes are kept west positive.
+    return QStringLiteral("%1° %2, %3° %4")
+        .arg(std::abs(s.Latitude), 0, 'f', 4)
+        .arg(s.Latitude < 0 ? QStringLiteral("S") : QStringLiteral("N"))
+        .arg(std::abs(s.Longitude), 0, 'f', 4)
+        .arg(s.Longitude > 0 ? QStringLiteral("W") : QStringLiteral("E"));
+}
+
+QString SignedHz(double hz)
+{
+    return QStringLiteral("%1%2 Hz").arg(hz > 0 ? QStringLiteral("+") : QString()).arg(hz, 0, 'f', 0);
+}
+
+// A table cell that sorts by its number rather than by its text.
+class NumberItem : public QTableWidgetItem {
+public:
+    NumberItem(double value, int decimals) : QTableWidgetItem(QString::number(value, 'f', decimals))
+    {
+        setData(Qt::UserRole, value);
+        setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    bool operator<(const QTableWidgetItem& other) const override
+    {
+        return data(Qt::UserRole).toDouble() < other.data(Qt::UserRole).toDouble();
+    }
+};
+
+PlannerResult Compute(const PlanRequest& request)
+{
+    PlannerResult result;
+    result.Request = request;
+    try {
+        result.Content = ComputePlan(request, PlannerWindow::PlotStepSeconds);
+    } catch (const std::exception& error) {
+        result.Error = QString::fromStdString(error.what());
+    }
+    return result;
+}
+
+QLabel* BuddyLabel(const QString& text, QWidget* buddy)
+{
+    auto* label = new QLabel(text);
+    label->setBuddy(buddy);
+    return label;
+}
+
+} // namespace
+
+PlannerWindow::PlannerWindow(QWidget* parent)
+    : TForm(parent)
+{
+    BuildDesign();
+    ConnectControls();
+    Recompute();
+}
+
+PlannerWindow::~PlannerWindow()
+{
+    // The computation holds no reference to the window; wait so that its
+    // result is not delivered to a destroyed watcher.
+    watcher_.disconnect();
+    watcher_.waitForFinished();
+}
+
+void PlannerWindow::BuildDesign()
+{
+    setObjectName(QStringLiteral("PlannerWindow"));
+    setWindowTitle(QStringLiteral("Planner"));
+
+    dateEdit_ = new QDateEdit(CurrentClock().UtcNow().date());
+    dateEdit_->setObjectName(QStringLiteral("dateEdit"));
+    dateEdit_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    dateEdit_->setCalendarPopup(true);
+    dateEdit_->setDateRange(QDate(1901, 1, 1), QDate(2099, 12, 31));
+
+    daysSpin_ = new QSpinBox;
+    daysSpin_->setObjectName(QStringLiteral("daysSpin"));
+    daysSpin_->setRange(1, 7);
+    daysSpin_->setValue(1);
+
+    for (int i = 0; i < 2; ++i) {
+        auto* spin = new QDoubleSpinBox;
+        spin->setObjectName(QStringLiteral("minElevation%1").arg(i + 1));
+        spin->setRange(-5, 90);
+        spin->setDecimals(1);
+        spin->setSingleStep(1);
+        spin->setSuffix(QStringLiteral("°"));
+        minElevation_[static_cast<std::size_t>(i)] = spin;
+    }
+
+    modelBox_ = new QComboBox;
+    modelBox_->setObjectName(QStringLiteral("modelBox"));
+    modelBox_->addItem(QStringLiteral("Series"), static_cast<int>(EphemerisModel::Series));
+    modelBox_->addItem(QStringLiteral("Precise"), static_cast<int>(EphemerisModel::Precise));
+
+    frequencySpin_ = new QDoubleSpinBox;
+    frequencySpin_->setObjectName(QStringLiteral("frequencySpin"));
+    frequencySpin_->setRange(1, 250000);
+    frequencySpin_->setDecimals(3);
+    frequencySpin_->setValue(1296);
+    frequencySpin_->setSuffix(QStringLiteral(" MHz"));
+
+    saveChartButton_ = new QPushButton(QStringLiteral("Save chart…"));
+    saveChartButton_->setObjectName(QStringLiteral("saveChartButton"));
+    saveListButton_ = new QPushButton(QStringLiteral("Save list…"));
+    saveListButton_->setObjectName(QStringLiteral("saveListButton"));
+
+    stationsLabel_ = new QLabel;
+    stationsLabel_->setObjectName(QStringLiteral("stationsLabel"));
+    statusLabel_ = new QLabel;
+    statusLabel_->setObjectName(QStringLiteral("statusLabel"));
+    statusLabel_->setWordWrap(true);
+    readoutLabel_ = new QLabel(QStringLiteral("Point at the chart to read both stations' Moon there."));
+    readoutLabel_->setObjectName(QStringLiteral("readoutLabel"));
+    readoutLabel_->setWordWrap(true);
+    readoutLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto* chart = new QChart;
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->setMargins(QMargins(4, 4, 24, 4));
+    chartView_ = new PlannerChartView(this);
+    chartView_->setObjectName(QStringLiteral("chartView"));
+    chartView_->setChart(chart);
+    chartView_->setRenderHint(QPainter::Antialiasing);
+    chartView_->setMinimumHeight(260);
+
+    table_ = new QTableWidget(0, 8);
+    table_->setObjectName(QStringLiteral("windowsTable"));
+    table_->setAccessibleName(QStringLiteral("Common windows"));
+    table_->setHorizontalHeaderLabels({QStringLiteral("Start (UTC)"), QStringLiteral("End (UTC)"),
+                                       QStringLiteral("Minutes"), QStringLiteral("Max el. 1 (°)"),
+                                       QStringLiteral("Max el. 2 (°)"), QStringLiteral("Distance (km)"),
+                                       QStringLiteral("Extra loss (dB)"), QStringLiteral("Moon–Sun (°)")});
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->verticalHeader()->setVisible(false);
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_->horizontalHeader()->setStretchLastSection(true);
+    table_->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
+    table_->setSortingEnabled(true);
+
+    auto* controls = new QHBoxLayout;
+    controls->addWidget(BuddyLabel(QStringLiteral("Date (UTC):"), dateEdit_));
+    controls->addWidget(dateEdit_);
+    controls->addWidget(BuddyLabel(QStringLiteral("Days:"), daysSpin_));
+    controls->addWidget(daysSpin_);
+    controls->addWidget(BuddyLabel(QStringLiteral("Min. elevation 1:"), minElevation_[0]));
+    controls->addWidget(minElevation_[0]);
+    controls->addWidget(BuddyLabel(QStringLiteral("Min. elevation 2:"), minElevation_[1]));
+    controls->addWidget(minElevation_[1]);
+    controls->addWidget(BuddyLabel(QStringLiteral("Model:"), modelBox_));
+    controls->addWidget(modelBox_);
+    controls->addWidget(BuddyLabel(QStringLiteral("Frequency:"), frequencySpin_));
+    controls->addWidget(frequencySpin_);
+    controls->addStretch(1);
+
+    auto* second = new QHBoxLayout;
+    second->addWidget(stationsLabel_, 1);
+    second->addWidget(saveChartButton_);
+    second->addWidget(saveListButton_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(controls);
+    layout->addLayout(second);
+    layout->addWidget(chartView_, 3);
+    layout->addWidget(readoutLabel_);
+    layout->addWidget(statusLabel_);
+    layout->addWidget(table_, 2);
+
+    nowTimer_ = new QTimer(this);
+    nowTimer_->setInterval(30 * 1000);
+    nowTimer_->start();
+
+    UpdateStationsLabel();
+}
+
+void PlannerWindow::ConnectControls()
+{
+    connect(dateEdit_, &QDateEdit::dateChanged, this, &PlannerWindow::Recompute);
+    connect(daysSpin_, &QSpinBox::valueChanged, this, &PlannerWindow::Recompute);
+    for (QDoubleSpinBox* spin : minElevation_) {
+        connect(spin, &QDoubleSpinBox::valueChanged, this, &PlannerWindow::Recompute);
+    }
+    connect(modelBox_, &QComboBox::currentIndexChanged, this, &PlannerWindow::Recompute);
+    connect(frequencySpin_, &QDoubleSpinBox::valueChanged, this, [this] {
+        if (readoutSecond_) {
+            ShowReadoutAt(*readoutSecond_);
+        }
+    });
+    connect(&watcher_, &QFutureWatcher<PlannerResult>::finished, this, &PlannerWindow::ComputationFinished);
+    connect(chartView_, &PlannerChartView::TimePointed, this,
+            [this](double hours) { ShowReadoutAt(AxisSecond(hours)); });
+    connect(saveChartButton_, &QPushButton::clicked, this, &PlannerWindow::SaveChartClick);
+    connect(saveListButton_, &QPushButton::clicked, this, &PlannerWindow::SaveListClick);
+    connect(nowTimer_, &QTimer::timeout, this, &PlannerWindow::UpdateNowLine);
+}
+
+void PlannerWindow::FormActivate()
+{
+    const EphemerisState& state = Ephemeris();
+    SetStations({Station{state.Latitude1, state.Longitude1, 0}, Station{state.Latitude2, state.Longitude2, 0}});
+}
+
+void PlannerWindow::SetStations(const std::array<Station, 2>& stations)
+{
+    bool same = true;
+    for (std::size_t i = 0; i < 2; ++i) {
+        same = same && stations[i].Latitude == stations_[i].Latitude && stations[i].Longitude == stations_[i].Longitude
+               && stations[i].Height == stations_[i].Height;
+    }
+    if (same) {
+        return;
+    }
+    stations_ = stations;
+    UpdateStationsLabel();
+    Recompute();
+}
+
+bool PlannerWindow::Busy() const
+{
+    return running_ || pending_;
+}
+
+QChart* PlannerWindow::Chart() const
+{
+    return chartView_->chart();
+}
+
+PlanRequest PlannerWindow::RequestFromControls() const
+{
+    PlanRequest request;
+    request.Options.Model = static_cast<EphemerisModel>(modelBox_->currentData().toInt());
+    request.Stations = stations_;
+    request.MinElevation = {minElevation_[0]->value(), minElevation_[1]->value()};
+    const QDate date = dateEdit_->date();
+    request.StartSecond = SecondOfDay(DayNumberFromCivil(date.year(), date.month(), date.day()));
+    request.SpanSeconds = daysSpin_->value() * SecondsPerDay;
+    request.StepSeconds = PlotStepSeconds;
+    return request;
+}
+
+void PlannerWindow::Recompute()
+{
+    // One computation at a time; a change meanwhile asks for one more.
+    if (running_) {
+        pending_ = true;
+        return;
+    }
+    pending_ = false;
+    running_ = true;
+    statusLabel_->setText(QStringLiteral("Computing…"));
+    watcher_.setFuture(QtConcurrent::run(Compute, RequestFromControls()));
+}
+
+void PlannerWindow::ComputationFinished()
+{
+    running_ = false;
+    if (pending_) {
+        Recompute();
+        return;
+    }
+    shown_ = watcher_.result();
+    ShowResult();
+}
+
+void PlannerWindow::ShowResult()
+{
+    FillChart();
+    FillTable();
+    readoutSecond_.reset();
+    readoutLabel_->setText(QStringLiteral("Point at the chart to read both stations' Moon there."));
+    if (!shown_.Error.isEmpty()) {
+        statusLabel_->setText(QStringLiteral("Cannot compute the Moon's path: %1.").arg(shown_.Error));
+    } else {
+        const qsizetype n = shown_.Content.Windows.size();
+        statusLabel_->setText(n == 0 ? QStringLiteral("No common window in the chosen days.")
+                                     : QStringLiteral("%1 common window%2 in the chosen days.")
+                                           .arg(n)
+                                           .arg(n == 1 ? QString() : QStringLiteral("s")));
+    }
+    emit PlanShown();
+}
+
+double PlannerWindow::AxisHours(long long utcSecond) const
+{
+    return static_cast<double>(utcSecond - shown_.Request.StartSecond) / 3600;
+}
+
+long long PlannerWindow::AxisSecond(double hours) const
+{
+    return shown_.Request.StartSecond + std::llround(hours * 3600);
+}
+
+void PlannerWindow::FillChart()
+{
+    QChart* chart = Chart();
+    chart->removeAllSeries();
+    nowLine_ = nullptr;
+    for (QAbstractAxis* axis : chart->axes()) {
+        chart->removeAxis(axis);
+        delete axis;
+    }
+    const PlanRequest& request = shown_.Request;
+    const double spanHours = static_cast<double>(request.SpanSeconds) / 3600;
+    chart->setTitle(QStringLiteral("Moon elevation, %1 to %2 UTC")
+                        .arg(TableTime(request.StartSecond).left(16), TableTime(request.StartSecond + request.SpanSeconds).left(16)));
+    // The view paints the title itself: a screen reader names it by the same text.
+    chartView_->setAccessibleName(chart->title());
+
+    auto* timeAxis = new QCategoryAxis;
+    timeAxis->setTitleText(QStringLiteral("Time (UTC)"));
+    timeAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    timeAxis->setStartValue(0);
+    const int days = static_cast<int>(request.SpanSeconds / SecondsPerDay);
+    const int stepHours = days <= 1 ? 3 : days == 2 ? 6 : 24;
+    for (int h = 0; h <= spanHours + 1e-9; h += stepHours) {
+        const QDateTime at = DateTimeOfSecond(request.StartSecond + h * 3600LL);
+        QString label = days <= 1 ? (h == 24 ? QStringLiteral("24:00") : at.toString(QStringLiteral("hh:mm")))
+                        : days == 2 ? at.toString(QStringLiteral("d MMM hh:mm"))
+                                    : at.toString(QStringLiteral("d MMM"));
+        // A category needs a width: the first label sits a hair after zero.
+        timeAxis->append(label, h == 0 ? 1e-6 : h);
+    }
+    timeAxis->setRange(0, spanHours);
+    chart->addAxis(timeAxis, Qt::AlignBottom);
+
+    auto* elevationAxis = new QValueAxis;
+    elevationAxis->setTitleText(QStringLiteral("Moon elevation (°)"));
+    elevationAxis->setRange(-90, 90);
+    elevationAxis->setTickCount(7);
+    elevationAxis->setLabelFormat(QStringLiteral("%.0f"));
+    chart->addAxis(elevationAxis, Qt::AlignLeft);
+
+    const auto attach = [&](QAbstractSeries* series) {
+        chart->addSeries(series);
+        series->attachAxis(timeAxis);
+        series->attachAxis(elevationAxis);
+    };
+
+    // Shaded common windows under the curves.
+    bool first = true;
+    for (const CommonWindow& w : shown_.Content.Windows) {
+        auto* upper = new QLineSeries;
+        auto* lower = new QLineSeries;
+        upper->append(AxisHours(w.StartSecond), 90);
+        upper->append(AxisHours(w.EndSecond), 90);
+        lower->append(AxisHours(w.StartSecond), -90);
+        lower->append(AxisHours(w.EndSecond), -90);
+        auto* area = new QAreaSeries(upper, lower);
+        area->setName(QStringLiteral("Common window"));
+        area->setColor(QColor(90, 190, 90, 70));
+        area->setBorderColor(QColor(90, 190, 90, 140));
+        attach(area);
+        if (!first) {
+            for (QLegendMarker* marker : chart->legend()->markers(area)) {
+                marker->setVisible(false);
+            }
+        }
+        first = false;
+    }
+
+    for (std::size_t i = 0; i < 2; ++i) {
+        auto* minimum = new QLineSeries;
+        minimum->setName(QStringLiteral("Minimum %1 (%2°)").arg(i + 1).arg(request.MinElevation[i], 0, 'f', 1));
+        minimum->append(0, request.MinElevation[i]);
+        minimum->append(spanHours, request.MinElevation[i]);
+        minimum->setPen(QPen(StationColors[i], 1.5, Qt::DashLine));
+        attach(minimum);
+    }
+
+    for (std::size_t i = 0; i < 2; ++i) {
+        auto* series = new QLineSeries;
+        series->setObjectName(QStringLiteral("elevation%1").arg(i + 1));
+        series->setName(QStringLiteral("Station %1").arg(i + 1));
+        QList<QPointF> points;
+        points.reserve(static_cast<qsizetype>(shown_.Content.Samples.size()));
+        for (const PlotSample& s : shown_.Content.Samples) {
+            points.append(QPointF(AxisHours(s.Second), s.Elevation[i]));
+        }
+        series->replace(points);
+        series->setPen(QPen(StationColors[i], 2));
+        attach(series);
+    }
+
+    nowLine_ = new QLineSeries;
+    nowLine_->setName(QStringLiteral("Now"));
+    nowLine_->setPen(QPen(QColor(40, 40, 40), 1.5, Qt::DotLine));
+    attach(nowLine_);
+    UpdateNowLine();
+
+    // What a screen reader says of the chart: the windows in words.
+    QStringList parts;
+    for (const CommonWindow& w : shown_.Content.Windows) {
+        parts << QStringLiteral("%1 to %2 UTC, %3 minutes, highest Moon %4° and %5°")
+                     .arg(TableTime(w.StartSecond), TableTime(w.EndSecond))
+                     .arg(w.DurationMinutes(), 0, 'f', 0)
+                     .arg(w.MaxMoonElevation[0], 0, 'f', 1)
+                     .arg(w.MaxMoonElevation[1], 0, 'f', 1);
+    }
+    chartView_->setAccessibleDescription(
+        parts.isEmpty() ? QStringLiteral("Moon elevation at both stations; no common window in the chosen days.")
+                        : QStringLiteral("Moon elevation at both stations; common windows: %1.").arg(parts.join(QStringLiteral("; "))));
+}
+
+void PlannerWindow::FillTable()
+{
+    table_->setSortingEnabled(false);
+    table_->setRowCount(0);
+    const std::vector<CommonWindow>& windows = shown_.Content.Windows;
+    table_->setRowCount(static_cast<int>(windows.size()));
+    for (int row = 0; row < table_->rowCount(); ++row) {
+        const CommonWindow& w = windows[static_cast<std::size_t>(row)];
+        // A window cut by the span says so after its time; the text still sorts by time.
+        table_->setItem(row, 0, new QTableWidgetItem(TableTime(w.StartSecond) + (w.CutAtStart ? CutMark : QString())));
+        table_->setItem(row, 1, new QTableWidgetItem(TableTime(w.EndSecond) + (w.CutAtEnd ? CutMark : QString())));
+        table_->setItem(row, 2, new NumberItem(w.DurationMinutes(), 1));
+        table_->setItem(row, 3, new NumberItem(w.MaxMoonElevation[0], 1));
+        table_->setItem(row, 4, new NumberItem(w.MaxMoonElevation[1], 1));
+        table_->setItem(row, 5, new NumberItem(w.DistanceKm, 0));
+        table_->setItem(row, 6, new NumberItem(w.ExtraPathLossDb, 2));
+        table_->setItem(row, 7, new NumberItem(w.MinSeparation, 1));
+    }
+    table_->setSortingEnabled(true);
+}
+
+void PlannerWindow::UpdateNowLine()
+{
+    if (nowLine_ == nullptr) {
+        return;
+    }
+    const long long now = SecondOfDateTime(CurrentClock().UtcNow());
+    const PlanRequest& request = shown_.Request;
+    const bool inside = shown_.Error.isEmpty() && now >= request.StartSecond
+                        && now <= request.StartSecond + request.SpanSeconds;
+    nowLine_->clear();
+    if (inside) {
+        nowLine_->append(AxisHours(now), -90);
+        nowLine_->append(AxisHours(now), 90);
+    }
+    nowLine_->setVisible(inside);
+    for (QLegendMarker* marker : Chart()->legend()->markers(nowLine_)) {
+        marker->setVisible(inside);
+    }
+}
+
+void PlannerWindow::UpdateStationsLabel()
+{
+    stationsLabel_->setText(QStringLiteral("Station 1: %1    Station 2: %2")
+                                .arg(StationText(stations_[0]), StationText(stations_[1])));
+}
+
+void PlannerWindow::ShowReadoutAt(long long utcSecond)
+{
+    const std::vector<PlotSample>& samples = shown_.Content.Samples;
+    if (samples.empty()) {
+        return;
+    }
+    // The nearest plotted sample: the readout shows what the chart plots.
+    const long long first = samples.front().Second;
+    const long long index = std::clamp<long long>(
+        std::llround(static_cast<double>(utcSecond - first) / PlotStepSeconds), 0,
+        static_cast<long long>(samples.size()) - 1);
+    const PlotSample& s = samples[static_cast<std::size_t>(index)];
+    readoutSecond_ = s.Second;
+
+    QString text = QStringLiteral("%1 UTC — Station 1: azimuth %2°, elevation %3°; Station 2: azimuth %4°, elevation %5°")
+                       .arg(TableTime(s.Second).left(16))
+                       .arg(s.Azimuth[0], 0, 'f', 1)
+                       .arg(s.Elevation[0], 0, 'f', 1)
+                       .arg(s.Azimuth[1], 0, 'f', 1)
+                       .arg(s.Elevation[1], 0, 'f', 1);
+    if (shown_.Request.Options.Model == EphemerisModel::Precise) {
+        const double f = frequencySpin_->value();
+        text += QStringLiteral("; Doppler at %1 MHz: echo 1 %2, echo 2 %3, 1 to 2 %4")
+                    .arg(f, 0, 'f', 3)
+                    .arg(SignedHz(DopplerEchoHz(f, s.RangeRateKmS[0])), SignedHz(DopplerEchoHz(f, s.RangeRateKmS[1])),
+                         SignedHz(DopplerBetweenHz(f, s.RangeRateKmS[0], s.RangeRateKmS[1])));
+    } else {
+        text += QStringLiteral("; Doppler with the precise model");
+    }
+    readoutLabel_->setText(text);
+}
+
+void PlannerWindow::SaveChart(const QString& path) const
+{
+    const QSize size = chartView_->size();
+    if (QFileInfo(path).suffix().compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0) {
+        QSvgGenerator svg;
+        svg.setFileName(path);
+        svg.setSize(size);
+        svg.setViewBox(QRect(QPoint(0, 0), size));
+        svg.setTitle(QStringLiteral("Moon elevation"));
+        svg.setDescription(chartView_->accessibleDescription());
+        QPainter painter;
+        if (!painter.begin(&svg)) {
+            throw InOutError("Cannot write " + path.toStdString());
+        }
+        chartView_->render(&painter);
+        painter.end();
+        if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0) {
+            throw InOutError("Cannot write " + path.toStdString());
+        }
+        return;
+    }
+    if (!chartView_->grab().save(path, "PNG")) {
+        throw InOutError("Cannot write " + path.toStdString());
+    }
+}
+
+void PlannerWindow::SaveList(const QString& path) const
+{
+    QSaveFile file(path);
+    const std::string csv = FormatWindowsCsv(shown_.Content.Windows);
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(csv.data(), static_cast<qint64>(csv.size())) != static_cast<qint64>(csv.size())
+        || !file.commit()) {
+        throw InOutError("Cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
+    }
+}
+
+void PlannerWindow::SaveChartClick()
+{
+    RunGuarded([&] {
+        QString filter;
+        QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save chart"), QStringLiteral("moon-chart.png"),
+                                                    QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)"), &filter);
+        if (path.isEmpty()) {
+            return;
+        }
+        if (QFileInfo(path).suffix().isEmpty()) {
+            path += filter.contains(QStringLiteral("svg")) ? QStringLiteral(".svg") : QStringLiteral(".png");
+        }
+        SaveChart(path);
+    });
+}
+
+void PlannerWindow::SaveListClick()
+{
+    RunGuarded([&] {
+        QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save list"), QStringLiteral("moon-windows.csv"),
+                                                    QStringLiteral("CSV file (*.csv)"));
+        if (path.isEmpty()) {
+            return;
+        }
+        if (QFileInfo(path).suffix().isEmpty()) {
+            path += QStringLiteral(".csv");
+        }
+        SaveList(path);
+    });
+}
+
+void ShowPlannerWindow(QWidget* parent)
+{
+    static QPointer<PlannerWindow> window;
+    if (window.isNull()) {
+        window = new PlannerWindow(parent);
+        window->setWindowFlag(Qt::Window);
+        const QRect screen = window->screen()->availableGeometry();
+        window->resize(std::min(1400, screen.width() - 40), std::min(900, screen.height() - 60));
+    }
+    // Read the stations now as well: some window managers activate late.
+    window->FormActivate();
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+#include "PlannerWindow.moc"

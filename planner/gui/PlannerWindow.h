@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QFutureWatcher>
+#include <QString>
+#include <array>
+#include <optional>
+
+#include "planner/CommonWindows.h"
+#include "platform/Form.h"
+
+class QChart;
+class QChartView;
+class QComboBox;
+class QDateEdit;
+class QDoubleSpinBox;
+class QLabel;
+class QLineSeries;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+class QTimer;
+class PlannerChartView;
+
+// The plan the window shows and the request it answers; Error is empty
+// when the computation succeeded.
+struct PlannerResult {
+    PlanRequest Request;
+    Plan Content;
+    QString Error;
+};
+
+// The Planner window: a chart of the Moon's elevation at both stations over
+// the chosen days with the common windows shaded, and the list of those
+// windows. All figures come from the planner core, computed off the
+// user-interface thread; the stations are the program's, read whenever the
+// window becomes active.
+class PlannerWindow : public TForm {
+    Q_OBJECT
+public:
+    explicit PlannerWindow(QWidget* parent = nullptr);
+    ~PlannerWindow() override;
+
+    void FormActivate() override;
+
+    // Takes the stations and recomputes when they differ from those shown.
+    void SetStations(const std::array<Station, 2>& stations);
+
+    // True while a computation runs or waits to run.
+    bool Busy() const;
+
+    // What the chart and the list show now.
+    const PlannerResult& Shown() const { return shown_; }
+
+    QChart* Chart() const;
+
+    // The readout of the plotted sample nearest to utcSecond.
+    void ShowReadoutAt(long long utcSecond);
+
+    // "Save chart…" and "Save list…" without their dialogs. The chart's format
+    // follows the suffix (.svg, otherwise PNG). Raise InOutError on failure.
+    void SaveChart(const QString& path) const;
+    void SaveList(const QString& path) const;
+
+    // Where the plotted UTC seconds lie on the chart's time axis (hours from
+    // the first plotted second) and back.
+    double AxisHours(long long utcSecond) const;
+    long long AxisSecond(double hours) const;
+
+    // The plot step, seconds.
+    static constexpr int PlotStepSeconds = 60;
+
+signals:
+    // A computation finished and its result is on screen.
+    void PlanShown();
+
+private:
+    void BuildDesign();
+    void ConnectControls();
+    PlanRequest RequestFromControls() const;
+    void Recompute();
+    void ComputationFinished();
+    void ShowResult();
+    void FillChart();
+    void FillTable();
+    void UpdateNowLine();
+    void UpdateStationsLabel();
+    void SaveChartClick();
+    void SaveListClick();
+
+    std::array<Station, 2> stations_{};
+    PlannerResult shown_;
+    QFutureWatcher<PlannerResult> watcher_;
+    bool running_ = false; // from the start of a computation until its result is handled
+    bool pending_ = false;
+    std::optional<long long> readoutSecond_; // the sample the readout shows
+
+    QDateEdit* dateEdit_ = nullptr;
+    QSpinBox* daysSpin_ = nullptr;
+    std::array<QDoubleSpinBox*, 2> minElevation_{};
+    QComboBox* modelBox_ = nullptr;
+    QDoubleSpinBox* frequencySpin_ = nullptr;
+    QPushButton* saveChartButton_ = nullptr;
+    QPushButton* saveListButton_ = nullptr;
+    QLabel* stationsLabel_ = nullptr;
+    QLabel* statusLabel_ = nullptr;
+    QLabel* readoutLabel_ = nullptr;
+    PlannerChartView* chartView_ = nullptr;
+    QLineSeries* nowLine_ = nullptr;
+    QTableWidget* table_ = nullptr;
+    QTimer* nowTimer_ = nullptr;
+};
+
+// Shows the program's one Planner window, creating it on first use as a
+// window of its own over parent, and brings it to the front.
+void ShowPlannerWindow(QWidget* parent);

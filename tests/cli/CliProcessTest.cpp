@@ -1,0 +1,131 @@
+// The program as a process: exit statuses, what goes to stdout and what to
+// stderr, and the working directory's station file.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct ProcessResult {
+    int Status = -1;
+    std::string Out;
+    std::string Err;
+};
+
+std::string ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class CliProcess : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "quelmar-cli-process-XXXXXX").string();
+        directory_ = mkdtemp(pattern.data());
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(directory_, ignored);
+    }
+
+    // Runs the program in the temporary directory, stdout and stderr into
+    // files there.
+    ProcessResult Run(const std::vector<std::string>& arguments)
+    {
+        const std::string out = (directory_ / "stdout.txt").string();
+        const std::string err = (directory_ / "stderr.txt").string();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addchdir_np(&actions, directory_.c_str());
+        std::vector<std::string> argv = {QUELMAR_CLI_PATH};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        std::vector<char*> pointers;
+        for (std::string& a : argv) {
+            pointers.push_back(a.data());
+        }
+        pointers.push_back(nullptr);
+        pid_t pid = 0;
+        ProcessResult result;
+        const int spawned = posix_spawn(&pid, QUELMAR_CLI_PATH, &actions, nullptr, pointers.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            ADD_FAILURE() << "cannot start " << QUELMAR_CLI_PATH;
+            return result;
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.Out = ReadAll(out);
+        result.Err = ReadAll(err);
+        return result;
+    }
+
+    std::filesystem::path directory_;
+};
+
+TEST_F(CliProcess, ExitStatusesAndStreams)
+{
+    const struct {
+        const char* Name;
+        std::vector<std::string> Args;
+        int Status;
+        const char* OutStart; ///< stdout begins with this
+        const char* Err;      ///< the whole of stderr
+    } cases[] = {
+        {"version", {"--version"}, 0, "quelmar-cli " QUELMAR_PROJECT_VERSION "\n", ""},
+        {"help", {"--help"}, 0, "Usage: quelmar-cli COMMAND", ""},
+        {"command help", {"azel", "--help"}, 0, "Usage: quelmar-cli azel", ""},
+        {"azel as CSV", {"azel", "--at", "2026-12-16T18:30", "--format", "csv"}, 0,
+         "time,model,moon_gha,moon_dec,moon_semi_diameter_arcmin,moon_distance_km,sun_gha,", ""},
+        {"usage error", {"azel", "--station2", "JO3"}, 2, "",
+         "quelmar-cli: --station2: \"JO3\" is not a Maidenhead locator (4, 6 or 8 characters)\n"},
+        {"failure", {"azel", "--stations", "missing.dat"}, 1, "", ""},
+        {"no command", {}, 2, "", "quelmar-cli: no command given (try quelmar-cli --help)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const ProcessResult result = Run(c.Args);
+        EXPECT_EQ(result.Status, c.Status);
+        EXPECT_EQ(result.Out.rfind(c.OutStart, 0), 0u) << result.Out;
+        if (c.Status == 1) {
+            EXPECT_NE(result.Err.find("missing.dat: no such station file\n"), std::string::npos) << result.Err;
+        } else {
+            EXPECT_EQ(result.Err, c.Err);
+        }
+        if (c.Status != 0) {
+            EXPECT_EQ(result.Out, "");
+        }
+    }
+}
+
+TEST_F(CliProcess, ReadsTheStationFileOfItsWorkingDirectory)
+{
+    // Station 1 at 10 N 20 W, station 2 at 30 S 40 E, as the window writes them.
+    std::ofstream(directory_ / "EMEData.Dat", std::ios::binary)
+        << " 1.00000000000000E+0001\r\n 2.00000000000000E+0001\r\n-3.00000000000000E+0001\r\n"
+           "-4.00000000000000E+0001\r\n";
+    const ProcessResult result = Run({"azel", "--at", "2026-12-16T18:30", "--format", "json"});
+    ASSERT_EQ(result.Status, 0) << result.Err;
+    EXPECT_NE(result.Out.find(R"("lat": 10, "lon_west": 20,)"), std::string::npos) << result.Out;
+    EXPECT_NE(result.Out.find(R"("lat": -30, "lon_west": -40,)"), std::string::npos) << result.Out;
+}
+
+} // namespace

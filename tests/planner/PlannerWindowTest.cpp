@@ -1,0 +1,316 @@
+#include <QAreaSeries>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QLineSeries>
+#include <QSpinBox>
+#include <QSvgRenderer>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "QStringPrinter.h"
+#include "common/Calendar.h"
+#include "common/Errors.h"
+#include "ephemeris/Ephemeris.h"
+#include "planner/WindowsFormat.h"
+#include "planner/gui/PlannerWindow.h"
+#include "platform/Clock.h"
+
+namespace {
+
+// 1 March 2025, 06:00 UTC, whatever the real time.
+class FixedClock : public Clock {
+public:
+    QDateTime UtcNow() const override { return QDateTime(QDate(2025, 3, 1), QTime(6, 0), Qt::UTC); }
+    QDateTime LocalNow() const override { return UtcNow(); }
+};
+
+const std::array<Station, 2> Stations{Station{50.0, -10.0, 0}, Station{42.4, 71.1, 0}};
+
+class PlannerWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous_ = InstallClock(&clock_);
+        window_ = std::make_unique<PlannerWindow>();
+        window_->resize(1000, 700);
+        window_->findChild<QSpinBox*>("daysSpin")->setValue(2);
+        window_->findChild<QDateEdit*>("dateEdit")->setDate(QDate(2025, 3, 1));
+        window_->SetStations(Stations);
+        Settle();
+    }
+    void TearDown() override
+    {
+        window_.reset();
+        InstallClock(previous_);
+    }
+
+    void Settle() { ASSERT_TRUE(QTest::qWaitFor([this] { return !window_->Busy(); }, 20000)); }
+
+    QLineSeries* Elevation(int station) const
+    {
+        for (QAbstractSeries* s : window_->Chart()->series()) {
+            if (s->objectName() == QStringLiteral("elevation%1").arg(station)) {
+                return qobject_cast<QLineSeries*>(s);
+            }
+        }
+        return nullptr;
+    }
+
+    PlanRequest Request() const
+    {
+        PlanRequest request;
+        request.Stations = Stations;
+        request.StartSecond = SecondOfDay(DayNumberFromCivil(2025, 3, 1));
+        request.SpanSeconds = 2 * 86400;
+        request.StepSeconds = 600;
+        return request;
+    }
+
+    FixedClock clock_;
+    const Clock* previous_ = nullptr;
+    std::unique_ptr<PlannerWindow> window_;
+};
+
+TEST_F(PlannerWindowTest, PlottedSeriesAreTheCoreFigures)
+{
+    for (int station = 1; station <= 2; ++station) {
+        SCOPED_TRACE(station);
+        QLineSeries* series = Elevation(station);
+        ASSERT_NE(nullptr, series);
+        ASSERT_EQ(2 * 24 * 60 + 1, series->count());
+        for (int i : {0, 1, 777, 2000, series->count() - 1}) {
+            SCOPED_TRACE(i);
+            const QPointF p = series->at(i);
+            EXPECT_NEAR(i / 60.0, p.x(), 1e-9) << "hours";
+            const long long second = window_->AxisSecond(p.x());
+            const Sky sky = ComputeSky({}, InstantOfSecond(second), Stations);
+            EXPECT_NEAR(sky.Stations[static_cast<std::size_t>(station - 1)].Moon.Elevation, p.y(), 1e-9) << "deg";
+        }
+    }
+}
+
+TEST_F(PlannerWindowTest, ShadedWindowsAreTheListedOnes)
+{
+    const std::vector<CommonWindow> expected = FindCommonWindows(Request());
+    ASSERT_FALSE(expected.empty());
+
+    std::vector<std::pair<long long, long long>> shaded;
+    for (QAbstractSeries* s : window_->Chart()->series()) {
+        if (auto* area = qobject_cast<QAreaSeries*>(s)) {
+            const QList<QPointF> upper = area->upperSeries()->points();
+            ASSERT_EQ(2, upper.size());
+            shaded.emplace_back(window_->AxisSecond(upper[0].x()), window_->AxisSecond(upper[1].x()));
+        }
+    }
+    auto* table = window_->findChild<QTableWidget*>("windowsTable");
+    ASSERT_EQ(expected.size(), shaded.size());
+    ASSERT_EQ(static_cast<int>(expected.size()), table->rowCount());
+    const QString description = window_->findChild<QWidget*>("chartView")->accessibleDescription();
+    EXPECT_EQ(QStringLiteral("Moon elevation, 2025-03-01 00:00 to 2025-03-03 00:00 UTC"),
+              window_->findChild<QWidget*>("chartView")->accessibleName());
+    EXPECT_EQ(window_->Chart()->title(), window_->findChild<QWidget*>("chartView")->accessibleName());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(expected[i].StartSecond, shaded[i].first);
+        EXPECT_EQ(expected[i].EndSecond, shaded[i].second);
+        const QString start = QString::fromStdString(FormatUtcSecond(expected[i].StartSecond)).mid(0, 19).replace('T', ' ');
+        const QString end = QString::fromStdString(FormatUtcSecond(expected[i].EndSecond)).mid(0, 19).replace('T', ' ');
+        EXPECT_EQ(start, table->item(static_cast<int>(i), 0)->text());
+        EXPECT_EQ(end, table->item(static_cast<int>(i), 1)->text());
+        EXPECT_NEAR(expected[i].MaxMoonElevation[0], table->item(static_cast<int>(i), 3)->data(Qt::UserRole).toDouble(),
+                    1e-6)
+            << "deg";
+        EXPECT_TRUE(description.contains(start + " to " + end)) << description.toStdString();
+    }
+}
+
+TEST_F(PlannerWindowTest, ListSortsByNumber)
+{
+    auto* table = window_->findChild<QTableWidget*>("windowsTable");
+    ASSERT_GE(table->rowCount(), 2);
+    table->sortItems(5, Qt::DescendingOrder); // distance
+    for (int row = 1; row < table->rowCount(); ++row) {
+        EXPECT_GE(table->item(row - 1, 5)->data(Qt::UserRole).toDouble(), table->item(row, 5)->data(Qt::UserRole).toDouble());
+    }
+    table->sortItems(2, Qt::AscendingOrder); // minutes: 99.5 before 100.0 though not as text
+    for (int row = 1; row < table->rowCount(); ++row) {
+        EXPECT_LE(table->item(row - 1, 2)->data(Qt::UserRole).toDouble(), table->item(row, 2)->data(Qt::UserRole).toDouble());
+    }
+}
+
+TEST_F(PlannerWindowTest, NowLineAndMinimumLines)
+{
+    QLineSeries* now = nullptr;
+    std::vector<QLineSeries*> minima;
+    for (QAbstractSeries* s : window_->Chart()->series()) {
+        if (s->name() == QStringLiteral("Now")) {
+            now = qobject_cast<QLineSeries*>(s);
+        } else if (s->name().startsWith(QStringLiteral("Minimum"))) {
+            minima.push_back(qobject_cast<QLineSeries*>(s));
+        }
+    }
+    ASSERT_NE(nullptr, now);
+    EXPECT_TRUE(now->isVisible());
+    ASSERT_EQ(2, now->count());
+    EXPECT_NEAR(6.0, now->at(0).x(), 1e-9) << "hours into the span";
+
+    window_->findChild<QDoubleSpinBox*>("minElevation2")->setValue(15);
+    Settle();
+    minima.clear();
+    for (QAbstractSeries* s : window_->Chart()->series()) {
+        if (s->name().startsWith(QStringLiteral("Minimum"))) {
+            minima.push_back(qobject_cast<QLineSeries*>(s));
+        }
+    }
+    ASSERT_EQ(2u, minima.size());
+    EXPECT_NEAR(0.0, minima[0]->at(0).y(), 1e-12) << "deg";
+    EXPECT_NEAR(15.0, minima[1]->at(1).y(), 1e-12) << "deg";
+    EXPECT_NEAR(15.0, window_->Shown().Request.MinElevation[1], 1e-12) << "deg";
+
+    // A day without the present instant has no now line.
+    window_->findChild<QDateEdit*>("dateEdit")->setDate(QDate(2025, 3, 4));
+    Settle();
+    for (QAbstractSeries* s : window_->Chart()->series()) {
+        if (s->name() == QStringLiteral("Now")) {
+            EXPECT_FALSE(s->isVisible());
+        }
+    }
+}
+
+TEST_F(PlannerWindowTest, ReadoutShowsBothStationsAtThePointedTime)
+{
+    const long long second = SecondOfDay(DayNumberFromCivil(2025, 3, 1)) + 10 * 3600 + 20; // nearest sample 10:00
+    window_->ShowReadoutAt(second);
+    const Sky sky = ComputeSky({}, InstantOfSecond(second - 20), Stations);
+    const QString text = window_->findChild<QLabel*>("readoutLabel")->text();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("2025-03-01 10:00 UTC"))) << text.toStdString();
+    for (const StationSky& s : sky.Stations) {
+        EXPECT_TRUE(text.contains(QStringLiteral("azimuth %1°, elevation %2°")
+                                      .arg(s.Moon.Azimuth, 0, 'f', 1)
+                                      .arg(s.Moon.Elevation, 0, 'f', 1)))
+            << text.toStdString();
+    }
+}
+
+// A click on the chart reads the sample under the pointer.
+TEST_F(PlannerWindowTest, ClickOnTheChartShowsItsTime)
+{
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    auto* view = window_->findChild<QChartView*>("chartView");
+    const QRectF plot = window_->Chart()->plotArea();
+    ASSERT_GT(plot.width(), 100.0);
+    const QPoint at(static_cast<int>(plot.left() + plot.width() * 0.3), static_cast<int>(plot.center().y()));
+    const double hours = window_->Chart()->mapToValue(at, window_->Chart()->series().first()).x();
+    EXPECT_NEAR(0.3 * 48, hours, 0.1) << "hours into the span";
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+
+    const long long first = window_->Shown().Request.StartSecond;
+    const long long nearest = first + std::llround((window_->AxisSecond(hours) - first) / 60.0) * 60;
+    const QString text = window_->findChild<QLabel*>("readoutLabel")->text();
+    const QString when = QString::fromStdString(FormatUtcSecond(nearest)).left(16).replace('T', ' ');
+    EXPECT_TRUE(text.startsWith(when + " UTC")) << text.toStdString() << " / " << when.toStdString();
+}
+
+// With the precise model the readout adds the Doppler shifts at the window's frequency.
+TEST_F(PlannerWindowTest, ReadoutGivesDopplerWithThePreciseModel)
+{
+    window_->findChild<QComboBox*>("modelBox")->setCurrentIndex(1);
+    Settle();
+    ASSERT_EQ(EphemerisModel::Precise, window_->Shown().Request.Options.Model);
+    if (!window_->Shown().Error.isEmpty()) {
+        // A build without the precise model says so where the window's status is read.
+        EXPECT_TRUE(window_->findChild<QLabel*>("statusLabel")->text().startsWith("Cannot compute the Moon's path: "));
+        EXPECT_EQ(0, window_->findChild<QTableWidget*>("windowsTable")->rowCount());
+        GTEST_SKIP() << window_->Shown().Error.toStdString();
+    }
+    const long long second = SecondOfDay(DayNumberFromCivil(2025, 3, 1)) + 15 * 3600;
+    window_->ShowReadoutAt(second);
+    // A new frequency updates the readout in place.
+    window_->findChild<QDoubleSpinBox*>("frequencySpin")->setValue(144.1);
+    ModelOptions precise;
+    precise.Model = EphemerisModel::Precise;
+    const Sky sky = ComputeSky(precise, InstantOfSecond(second), Stations);
+    const auto hz = [](double value) {
+        return QStringLiteral("%1%2 Hz").arg(value > 0 ? "+" : "").arg(value, 0, 'f', 0);
+    };
+    const double r1 = sky.Stations[0].Moon.RangeRateKmS;
+    const double r2 = sky.Stations[1].Moon.RangeRateKmS;
+    const QString expected = QStringLiteral("Doppler at 144.100 MHz: echo 1 %1, echo 2 %2, 1 to 2 %3")
+                                 .arg(hz(DopplerEchoHz(144.1, r1)), hz(DopplerEchoHz(144.1, r2)),
+                                      hz(DopplerBetweenHz(144.1, r1, r2)));
+    const QString text = window_->findChild<QLabel*>("readoutLabel")->text();
+    EXPECT_TRUE(text.endsWith(expected)) << text.toStdString() << "\n" << expected.toStdString();
+}
+
+TEST_F(PlannerWindowTest, StationsComeFromTheProgramAtActivation)
+{
+    EphemerisState& state = Ephemeris();
+    const EphemerisState saved = state;
+    state.Latitude1 = -33.9;
+    state.Longitude1 = -151.2;
+    state.Latitude2 = 60.1;
+    state.Longitude2 = 5.5;
+    window_->FormActivate();
+    Settle();
+    state = saved;
+    EXPECT_NEAR(-33.9, window_->Shown().Request.Stations[0].Latitude, 1e-12) << "deg";
+    EXPECT_NEAR(-151.2, window_->Shown().Request.Stations[0].Longitude, 1e-12) << "deg";
+    EXPECT_NEAR(60.1, window_->Shown().Request.Stations[1].Latitude, 1e-12) << "deg";
+    EXPECT_NEAR(5.5, window_->Shown().Request.Stations[1].Longitude, 1e-12) << "deg";
+    EXPECT_EQ(QStringLiteral("Station 1: 33.9000° S, 151.2000° E    Station 2: 60.1000° N, 5.5000° W"),
+              window_->findChild<QLabel*>("stationsLabel")->text());
+}
+
+// Where the Moon never sets at either station the one window fills the span.
+TEST_F(PlannerWindowTest, CutWindowsAreMarkedInTheList)
+{
+    window_->SetStations({Station{80.0, -15.0, 0}, Station{78.2, -15.6, 0}});
+    window_->findChild<QDateEdit*>("dateEdit")->setDate(QDate(2025, 1, 10));
+    Settle();
+    auto* table = window_->findChild<QTableWidget*>("windowsTable");
+    ASSERT_EQ(1, table->rowCount());
+    EXPECT_EQ(QStringLiteral("2025-01-10 00:00:00 (cut)"), table->item(0, 0)->text());
+    EXPECT_EQ(QStringLiteral("2025-01-12 00:00:00 (cut)"), table->item(0, 1)->text());
+}
+
+TEST_F(PlannerWindowTest, SavesChartAndList)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+
+    const QString png = dir.filePath("chart.png");
+    window_->SaveChart(png);
+    QImage image;
+    ASSERT_TRUE(image.load(png, "PNG"));
+    EXPECT_EQ(window_->findChild<QWidget*>("chartView")->size(), image.size());
+
+    const QString svg = dir.filePath("chart.svg");
+    window_->SaveChart(svg);
+    QSvgRenderer renderer(svg);
+    EXPECT_TRUE(renderer.isValid());
+
+    const QString csv = dir.filePath("windows.csv");
+    window_->SaveList(csv);
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(FormatWindowsCsv(window_->Shown().Content.Windows), file.readAll().toStdString());
+    EXPECT_TRUE(QFile(csv).size() > static_cast<qint64>(std::string(WindowsCsvHeader).size() + 1));
+
+    const QString nowhere = dir.filePath("missing/folder/x");
+    EXPECT_THROW(window_->SaveList(nowhere + ".csv"), InOutError);
+    EXPECT_THROW(window_->SaveChart(nowhere + ".png"), InOutError);
+    EXPECT_THROW(window_->SaveChart(nowhere + ".svg"), InOutError);
+}
+
+} // namespace

@@ -1,0 +1,102 @@
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "common/Calendar.h"
+#include "planner/WindowsFormat.h"
+
+namespace {
+
+std::vector<CommonWindow> TwoWindows()
+{
+    const long long day = SecondOfDay(DayNumberFromCivil(2025, 3, 1));
+    CommonWindow a;
+    a.StartSecond = day;
+    a.EndSecond = day + 3 * 3600 + 30;
+    a.CutAtStart = true;
+    a.MaxMoonElevation = {12.345678901234567, -0.1};
+    a.DistanceKm = 370123.456789;
+    a.ExtraPathLossDb = ExtraPathLossDb(a.DistanceKm);
+    a.MinSeparation = 95.5;
+    CommonWindow b;
+    b.StartSecond = day + 86400 + 7 * 3600 + 59;
+    b.EndSecond = day + 2 * 86400;
+    b.CutAtEnd = true;
+    b.MaxMoonElevation = {45, 33.25};
+    b.DistanceKm = 404000;
+    b.ExtraPathLossDb = ExtraPathLossDb(b.DistanceKm);
+    b.MinSeparation = 0.000123;
+    return {a, b};
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(WindowsFormatTest, CsvHeaderTimesAndExactNumbers)
+{
+    const std::vector<std::string> lines = Lines(FormatWindowsCsv(TwoWindows()));
+    ASSERT_EQ(3u, lines.size());
+    EXPECT_EQ("start,end,duration_minutes,max_moon_el1,max_moon_el2,distance_km,extra_path_loss_db,min_separation",
+              lines[0]);
+    EXPECT_EQ("2025-03-01T00:00:00Z,2025-03-01T03:00:30Z,180.5,12.345678901234567,-0.1,370123.456789,"
+                  + ExactNumber(ExtraPathLossDb(370123.456789)) + ",95.5",
+              lines[1]);
+    EXPECT_EQ("2025-03-02T07:00:59Z,2025-03-03T00:00:00Z,1019.0166666666667,45,33.25,404000,"
+                  + ExactNumber(ExtraPathLossDb(404000)) + ",0.000123",
+              lines[2]);
+    EXPECT_EQ(ExtraPathLossDb(404000), std::stod(ExactNumber(ExtraPathLossDb(404000))));
+    EXPECT_EQ(std::string(WindowsCsvHeader) + "\n", FormatWindowsCsv({}));
+}
+
+TEST(WindowsFormatTest, JsonKeysAndValues)
+{
+    const std::vector<CommonWindow> windows = TwoWindows();
+    const nlohmann::json doc = nlohmann::json::parse(FormatWindowsJson(windows));
+    ASSERT_TRUE(doc.is_array());
+    ASSERT_EQ(2u, doc.size());
+    const char* keys[] = {"start", "end", "duration_minutes", "max_moon_el1", "max_moon_el2", "distance_km",
+                          "extra_path_loss_db", "min_separation", "cut_at_start", "cut_at_end"};
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const nlohmann::json& o = doc[i];
+        EXPECT_EQ(std::size(keys), o.size());
+        for (const char* key : keys) {
+            EXPECT_TRUE(o.contains(key)) << key;
+        }
+        const CommonWindow& w = windows[i];
+        EXPECT_EQ(FormatUtcSecond(w.StartSecond), o["start"].get<std::string>());
+        EXPECT_EQ(FormatUtcSecond(w.EndSecond), o["end"].get<std::string>());
+        EXPECT_NEAR(w.DurationMinutes(), o["duration_minutes"].get<double>(), 1e-12) << "min";
+        EXPECT_NEAR(w.MaxMoonElevation[0], o["max_moon_el1"].get<double>(), 1e-12) << "deg";
+        EXPECT_NEAR(w.MaxMoonElevation[1], o["max_moon_el2"].get<double>(), 1e-12) << "deg";
+        EXPECT_NEAR(w.DistanceKm, o["distance_km"].get<double>(), 1e-9) << "km";
+        EXPECT_NEAR(w.ExtraPathLossDb, o["extra_path_loss_db"].get<double>(), 1e-12) << "dB";
+        EXPECT_NEAR(w.MinSeparation, o["min_separation"].get<double>(), 1e-12) << "deg";
+        EXPECT_EQ(w.CutAtStart, o["cut_at_start"].get<bool>());
+        EXPECT_EQ(w.CutAtEnd, o["cut_at_end"].get<bool>());
+    }
+    EXPECT_TRUE(nlohmann::json::parse(FormatWindowsJson({})).empty());
+}
+
+TEST(WindowsFormatTest, TextMarksCutWindows)
+{
+    const std::vector<std::string> lines = Lines(FormatWindowsText(TwoWindows()));
+    ASSERT_EQ(3u, lines.size());
+    EXPECT_EQ("<2025-03-01T00:00:00Z  2025-03-01T03:00:30Z ", lines[1].substr(0, 44));
+    EXPECT_NE(std::string::npos, lines[1].find("  180.5"));
+    EXPECT_NE(std::string::npos, lines[1].find("  370123  "));
+    EXPECT_EQ(" 2025-03-02T07:00:59Z  2025-03-03T00:00:00Z>", lines[2].substr(0, 44));
+    EXPECT_EQ("No common window in the span.\n", FormatWindowsText({}));
+}
+
+} // namespace
