@@ -200,11 +200,13 @@ TEST(AzelCommand, CsvIsOneHeaderAndOneRowOfTheSameNumbers)
         ADD_FAILURE() << "no column " << key;
         return std::string();
     };
-    EXPECT_EQ(cell("moon_gha"), out["moon"]["gha"].dump());
-    EXPECT_EQ(cell("moon_el1"), out["stations"][0]["moon"]["el"].dump());
-    EXPECT_EQ(cell("moon_distance_km2"), out["stations"][1]["moon"]["distance_km"].dump());
-    EXPECT_EQ(cell("doppler_echo1_hz"), out["stations"][0]["moon"]["doppler_echo_hz"].dump());
-    EXPECT_EQ(cell("doppler_between_hz"), out["doppler_between_hz"].dump());
+    auto number = [&](const std::string& key) { return std::stod(cell(key)); };
+    constexpr double Same = 1e-12;
+    EXPECT_NEAR(number("moon_gha"), out["moon"]["gha"].get<double>(), Same);
+    EXPECT_NEAR(number("moon_el1"), out["stations"][0]["moon"]["el"].get<double>(), Same);
+    EXPECT_NEAR(number("moon_distance_km2"), out["stations"][1]["moon"]["distance_km"].get<double>(), Same);
+    EXPECT_NEAR(number("doppler_echo1_hz"), out["stations"][0]["moon"]["doppler_echo_hz"].get<double>(), Same);
+    EXPECT_NEAR(number("doppler_between_hz"), out["doppler_between_hz"].get<double>(), Same);
 }
 
 TEST(AzelCommand, TextUsesTheLocalesDecimalSeparator)
