@@ -15,7 +15,6 @@
 #include "print/core/TableJob.h"
 
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <ostream>
 
@@ -119,14 +118,30 @@ private:
     TableJob job_;
 };
 
-// "2026-12-16" and "18:30" of a row.
+void AppendDigits(std::string& out, int value, int width)
+{
+    char digits[8];
+    for (int i = width - 1; i >= 0; --i) {
+        digits[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    out.append(digits, static_cast<std::size_t>(width));
+}
+
+// "2026-12-16" and "18:30" of a row, with `between` between them. Rows are
+// written by the hundred thousand: no formatted printing here.
 void AppendDateAndTime(std::string& out, const TableRow& row, char between)
 {
     const CivilDate date = CivilFromDayNumber(row.Date);
-    char buffer[32];
-    const int n = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d%c%02d:%02d", date.Year, date.Month, date.Day,
-                                between, static_cast<int>(row.Hours), static_cast<int>(row.Minutes));
-    out.append(buffer, static_cast<std::size_t>(n));
+    AppendDigits(out, date.Year, 4);
+    out += '-';
+    AppendDigits(out, date.Month, 2);
+    out += '-';
+    AppendDigits(out, date.Day, 2);
+    out += between;
+    AppendDigits(out, static_cast<int>(row.Hours), 2);
+    out += ':';
+    AppendDigits(out, static_cast<int>(row.Minutes), 2);
 }
 
 // Writes out in pieces so that a long table never sits in memory.
