@@ -308,8 +308,11 @@ TEST(AzelCommand, EveryErrorIsOneLineWithNothingOnStdout)
         {"flag with a value", {"azel", "--refraction=yes"}, 2, "quelmar-cli: --refraction: takes no value\n"},
         {"missing value", {"azel", "--at"}, 2, "quelmar-cli: --at: needs a value (TIME)\n"},
         {"no such station file", {"azel", "--stations", "none.dat"}, 1,
-         "quelmar-cli: $DIR/none.dat: no such station file\n"},
+         "quelmar-cli: --stations: $DIR/none.dat: no such station file\n"},
         {"bad station file", {"azel"}, 1, "quelmar-cli: $DIR/EMEData.Dat: Invalid numeric input: '5,5'\n"},
+        {"station file is a directory", {"azel", "--stations", "folder"}, 1,
+         "quelmar-cli: --stations: Cannot open file $DIR/folder: Is a directory\n"},
+        {"station file without a name", {"azel", "--stations="}, 2, "quelmar-cli: --stations: needs a file name\n"},
         {"no command", {}, 2, "quelmar-cli: no command given (try quelmar-cli --help)\n"},
         {"unknown command", {"moon"}, 2, "quelmar-cli: \"moon\" is not a command (try quelmar-cli --help)\n"},
     };
@@ -317,6 +320,7 @@ TEST(AzelCommand, EveryErrorIsOneLineWithNothingOnStdout)
         SCOPED_TRACE(c.Name);
         CliSandbox sandbox;
         sandbox.WriteFile("EMEData.Dat", FormatNumberLine(1) + "\r\n5,5\r\n");
+        std::filesystem::create_directory(sandbox.Directory() / "folder");
         const CliResult result = sandbox.Run(c.Args);
         EXPECT_EQ(result.Status, c.Status);
         EXPECT_EQ(result.Out, "");

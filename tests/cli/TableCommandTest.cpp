@@ -390,14 +390,27 @@ TEST(TableCommand, Errors)
          2, "quelmar-cli: --format: \"xml\" is not a format of this command (text, csv, json, pdf)\n"},
         {"bad station", {"table", "--start", start, "--hours", "1", "--step", "10", "--station1", "JO3"}, 2,
          "quelmar-cli: --station1: \"JO3\" is not a Maidenhead locator (4, 6 or 8 characters)\n"},
+        {"output without a name", {"table", "--start", start, "--hours", "1", "--step", "10", "--output="}, 2,
+         "quelmar-cli: --output: needs a file name\n"},
+        {"output onto a directory", {"table", "--start", start, "--hours", "1", "--step", "10", "--output", "folder",
+                                     "--force"}, 1,
+         "quelmar-cli: --output: $DIR/folder exists and is not a regular file\n"},
+        {"output into a missing directory", {"table", "--start", start, "--hours", "1", "--step", "10", "--output",
+                                             "none/moon.csv"}, 1,
+         "quelmar-cli: --output: cannot create a file beside $DIR/none/moon.csv: No such file or directory\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         CliSandbox sandbox;
+        std::filesystem::create_directory(sandbox.Directory() / "folder");
         const CliResult result = sandbox.Run(c.Args);
         EXPECT_EQ(result.Status, c.Status);
         EXPECT_EQ(result.Out, "");
-        EXPECT_EQ(result.Err, c.Err);
+        std::string expected = c.Err;
+        if (const auto at = expected.find("$DIR"); at != std::string::npos) {
+            expected.replace(at, 4, sandbox.Directory().string());
+        }
+        EXPECT_EQ(result.Err, expected);
     }
 }
 
