@@ -16,6 +16,7 @@
 #include <charconv>
 #include <cstdio>
 #include <sstream>
+#include <stdexcept>
 
 namespace {
 
@@ -188,6 +189,49 @@ TEST(TableCommand, JsonHasTheCsvKeysAndNumbers)
     // One object per line, so that a long table can be read as it comes.
     EXPECT_EQ(js.Out.substr(0, 3), "[\n{");
     EXPECT_EQ(js.Out.substr(js.Out.size() - 4), "}\n]\n");
+}
+
+TEST(TableCommand, PreciseRowsAreThePreciseSkyWhereItsMoonIsUp)
+{
+    ModelOptions options;
+    options.Model = EphemerisModel::Precise;
+    const std::array<Station, 2> stations{Station{52.8125, -6.875, 0}, Station{-33.9, -151.2, 0}};
+    CliSandbox sandbox;
+    const CliResult result = sandbox.Run({"table", "--start", "2026-12-16T00:00", "--hours", "24", "--step", "20",
+                                          "--station1", "JO32kt", "--station2", "33.9S,151.2E", "--model", "precise",
+                                          "--format", "csv"});
+    try {
+        ComputeSky(options, {DayNumberFromCivil(2026, 12, 16), 0}, stations);
+    } catch (const std::invalid_argument& refusal) {
+        EXPECT_EQ(result.Status, 1);
+        EXPECT_EQ(result.Out, "");
+        EXPECT_EQ(result.Err, std::string("quelmar-cli: the precise model refuses the request: ") + refusal.what() + "\n");
+        return;
+    }
+    ASSERT_EQ(result.Status, 0) << result.Err;
+    const std::vector<std::string> lines = Split(result.Out, '\n');
+    std::size_t line = 1;
+    // Every 20 minutes from 00:00 through 24:20, the rows with the precise
+    // Moon at or above station 1's horizon.
+    for (int minutes = 0; minutes <= 24 * 60 + 20; minutes += 20) {
+        const UtcInstant instant{DayNumberFromCivil(2026, 12, 16) + minutes / 1440, (minutes % 1440) / 1440.0};
+        const Sky sky = ComputeSky(options, instant, stations);
+        if (sky.Stations[0].Moon.Elevation < 0) {
+            continue;
+        }
+        ASSERT_LT(line, lines.size());
+        const std::vector<std::string> cells = Split(lines[line++], ',');
+        ASSERT_EQ(cells.size(), 13u);
+        char time[8];
+        std::snprintf(time, sizeof time, "%02d:%02d", (minutes % 1440) / 60, minutes % 60);
+        EXPECT_EQ(cells[1], time);
+        EXPECT_NEAR(Number(cells[2]), sky.Stations[0].Moon.Elevation, Same);
+        EXPECT_NEAR(Number(cells[6]), sky.Stations[1].Moon.Azimuth, Same);
+        EXPECT_NEAR(Number(cells[8]), sky.MoonDistanceKm, Same);
+        EXPECT_NEAR(Number(cells[12]), sky.Stations[1].Moon.RangeRateKmS, Same);
+    }
+    EXPECT_EQ(line, lines.size());
+    EXPECT_GT(line, 1u);
 }
 
 TEST(TableCommand, TextShowsThePrintedTextsDateLinesAndPages)
