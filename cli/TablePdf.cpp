@@ -72,15 +72,14 @@ private:
 };
 
 // Fonts and the PDF device need a GUI application object; the command line
-// makes one for the offscreen platform, so no display is needed.
+// makes one for the offscreen platform.
 void EnsureGuiApplication()
 {
     if (QCoreApplication::instance() != nullptr) {
         return;
     }
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    }
+    // Never a display: the command runs the same on a headless computer.
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // Qt's own notes (a missing runtime directory and the like) are not the
     // command's messages; its stderr carries only those.
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
