@@ -159,6 +159,10 @@ public:
     {
         stream_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
         buffer_.clear();
+        // A full disk or a closed reader ends the work at once.
+        if (!stream_) {
+            throw WorkError("cannot write the output");
+        }
     }
 
 private:

@@ -458,6 +458,38 @@ TEST(TableCommand, Errors)
     }
 }
 
+// A stream that refuses every byte, as a full disk does.
+class FullDisk : public std::streambuf {
+protected:
+    int overflow(int) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST(TableCommand, AFailedWriteIsAFailure)
+{
+    for (const char* format : {"csv", "json", "text"}) {
+        SCOPED_TRACE(format);
+        FullDisk disk;
+        std::ostream out(&disk);
+        std::ostringstream err;
+        CommandEnvironment environment{out, err, std::filesystem::temp_directory_path(), [] { return UtcTime{}; }, '.'};
+        const std::vector<std::string> args = {"table", "--start", "2027-01-01T00:00", "--hours", "48", "--step", "1",
+                                               "--all", "--format", format, "--station1", "0,0", "--station2", "0,0"};
+        EXPECT_EQ(RunCli(args, environment), 1);
+        EXPECT_EQ(err.str(), "quelmar-cli: cannot write the output\n");
+    }
+}
+
+TEST(TableCommand, JsonOfNoRowsIsAnEmptyArray)
+{
+    CliSandbox sandbox;
+    // The Moon stays below station 1's horizon for this hour.
+    const CliResult result = sandbox.Run({"table", "--start", "2026-12-16T00:00", "--hours", "1", "--step", "30",
+                                          "--station1", "52.812N,6.396E", "--format", "json"});
+    ASSERT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(result.Out, "[]\n");
+}
+
 TEST(TableCommand, NowStartsOnTheCurrentMinute)
 {
     CliSandbox sandbox;
