@@ -2,6 +2,7 @@
 
 #include "cli/CliError.h"
 
+#include <algorithm>
 #include <exception>
 #include <ostream>
 

@@ -243,15 +243,27 @@ void TForm7::SpeedButton1Click()
             return;
         Job.TableElapsed = 0;
         Job.TableLineOffset = 0;
-        Job.TableDate = StrToDate(MaskEdit1->Text());
+        TableJobRequest request;
+        request.StartDate = StrToDate(MaskEdit1->Text());
         const QString time = MaskEdit2->Text();
-        Job.TableHours = ReadWholeNumber(time.mid(0, 2));
-        Job.TableMinutes = StrToFloat(time.mid(3, 2));
-        Job.TableDuration = StrToFloat(MaskEdit3->Text());
-        Job.TableStep = StrToFloat(MaskEdit4->Text());
+        request.StartHours = ReadWholeNumber(time.mid(0, 2));
+        request.StartMinutes = StrToFloat(time.mid(3, 2));
+        request.DurationHours = StrToFloat(MaskEdit3->Text());
+        request.StepMinutes = StrToFloat(MaskEdit4->Text());
         // A step of nothing would never reach the end of the table.
-        if (Job.TableStep <= 0)
+        if (request.StepMinutes <= 0)
             throw ConversionError("The time step must be at least 1 minute.");
+        const EphemerisState& stations = Ephemeris();
+        request.Latitude1 = stations.Latitude1;
+        request.Longitude1 = stations.Longitude1;
+        request.Latitude2 = stations.Latitude2;
+        request.Longitude2 = stations.Longitude2;
+        Table.emplace(request);
+        Job.TableDate = request.StartDate;
+        Job.TableHours = request.StartHours;
+        Job.TableMinutes = request.StartMinutes;
+        Job.TableDuration = request.DurationHours;
+        Job.TableStep = request.StepMinutes;
 
         ShowEntryFields(false);
 
@@ -293,28 +305,30 @@ void TForm7::SpeedButton2Click()
 void TForm7::Timer1Timer()
 {
     RunGuarded([&] {
-        if (!JobRunning())
+        if (!JobRunning() || !Table)
             return;
         try {
-            CarryTableClock(Job);
-            Job.TableDateText = DateToStr(Job.TableDate);
-            Label1->setText(Job.TableDateText);
-
-            if (TableJobPastEnd(Job)) {
+            const std::optional<TableRow> row = Table->Next();
+            if (!row) {
                 Timer1->stop();
                 SpeedButton1->setEnabled(true);
                 EndJob();
                 return;
             }
-
-            Job.TableTimeOfDay = Job.TableHours * (1.0 / 24) + Job.TableMinutes * (1.0 / 1440);
-            Job.TableTimeText = TimeToStr(Job.TableTimeOfDay).left(5);
+            Job.TableDate = row->Date;
+            Job.TableHours = row->Hours;
+            Job.TableMinutes = row->Minutes;
+            Job.TableTimeOfDay = row->TimeOfDay;
+            Job.TableElapsed = row->Elapsed;
+            Job.TableDateText = DateToStr(row->Date);
+            Job.TableTimeText = TimeToStr(row->TimeOfDay).left(5);
+            Label1->setText(Job.TableDateText);
             Label2->setText(Job.TableTimeText);
             Label3->setText(FloatToStr(Job.TableDuration));
             Label4->setText(FloatToStr(Job.TableStep));
 
-            PrintTableRow();
-            AdvanceTableRow(Job);
+            PrintTableRow(*row);
+            Job.TableLineOffset = row->Lines.LinesAfter * TableLineHeight;
         } catch (...) {
             // A row that cannot be printed ends the job rather than failing
             // again on every tick.
@@ -337,9 +351,9 @@ void TForm7::PrintPageHeader()
     ::PrintPageHeader(Printer()->Canvas(), Ephemeris());
 }
 
-void TForm7::PrintTableRow()
+void TForm7::PrintTableRow(const TableRow& row)
 {
-    ::PrintTableRow(*Printer(), Ephemeris(), Job);
+    ::PrintTableRow(*Printer(), row);
 }
 
 bool TForm7::JobRunning() const

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "platform/Form.h"
 #include "print/TablePage.h"
@@ -27,10 +28,10 @@ public:
     void SpeedButton2Click(); ///< "Enter New Value"
     void Timer1Timer();       ///< one row of the running job
 
-    // The page layout on the global printer, the program's ephemeris and
-    // this window's job.
+    // The page layout on the global printer: the header with the program's
+    // stations, and a row of this window's job.
     void PrintPageHeader();
-    void PrintTableRow();
+    void PrintTableRow(const TableRow& row);
 
     const TableJobState& JobState() const { return Job; }
     bool JobRunning() const;
@@ -69,6 +70,7 @@ private:
     void EndJob();
 
     TableJobState Job;
+    std::optional<TableJob> Table; ///< the rows of the running or last job
 };
 
 extern TForm7* Form7;

@@ -4,7 +4,6 @@
 #include "platform/LocaleText.h"
 #include "platform/printer/Printer.h"
 
-#include <cmath>
 #include <string_view>
 
 namespace {
@@ -73,31 +72,29 @@ void Text(TCanvas& canvas, int x, int y, const QString& text)
     canvas.TextOut(x, -y, text);
 }
 
-void PrintDateLine(TCanvas& canvas, TableJobState& job)
+void PrintDateLine(TCanvas& canvas, int line, double date)
 {
-    const int top = TableAreaTop + job.TableLineOffset;
+    const int top = TableAreaTop + line * TableLineHeight;
     canvas.SetPenWidth(ThickPen);
     canvas.SetFontHeight(TableFont);
     // Filled white, so the column rules do not cross the band.
     canvas.Rectangle(FrameLeft, -top, FrameRight, -(top + TableLineHeight));
     Text(canvas, 120, top + CellInset, QStringLiteral("Date:"));
-    Text(canvas, 260, top + CellInset, DateToStr(StrToDate(job.TableDateText)));
-    job.TableLineOffset += TableLineHeight;
+    Text(canvas, 260, top + CellInset, DateToStr(date));
 }
 
-void PrintDataLine(TCanvas& canvas, const EphemerisState& ephemeris, TableJobState& job)
+void PrintDataLine(TCanvas& canvas, int line, const TableRow& row)
 {
-    const int top = TableAreaTop + job.TableLineOffset;
+    const int top = TableAreaTop + line * TableLineHeight;
     const int textY = top + CellInset;
     canvas.SetPenWidth(ThinPen);
     canvas.SetFontHeight(TableFont);
-    Text(canvas, 130, textY, job.TableTimeText);
+    Text(canvas, 130, textY, TimeToStr(row.TimeOfDay).left(5));
     for (const Value& value : Values) {
-        const QString text = FormatFloat(value.Pattern, ephemeris.*value.Field);
+        const QString text = FormatFloat(value.Pattern, row.Figures.*value.Field);
         Text(canvas, value.RightEdge - canvas.TextWidth(text), textY, text);
     }
     Line(canvas, FrameLeft, top + TableLineHeight, FrameRight, top + TableLineHeight);
-    job.TableLineOffset += TableLineHeight;
 }
 
 } // namespace
@@ -144,57 +141,16 @@ void PrintPageHeader(TCanvas& canvas, const EphemerisState& ephemeris)
     }
 }
 
-void PrintTableRow(TPrinter& printer, EphemerisState& ephemeris, TableJobState& job)
+void PrintTableRow(TPrinter& printer, const TableRow& row)
 {
-    // The row's instant: 0 h UT of its date from J2000.0, and the time of day
-    // apart, as the routines expect them.
-    SetInstant(ephemeris, job.TableDate, job.TableTimeOfDay);
-    ComputeStationsAndBodies(ephemeris);
-
-    // A date line heads the job, every page and every new date. A row is the
-    // first of its date when less than one step has passed since midnight, so
-    // steps that never land on 00:00 mark the new date too.
-    const bool newDate = job.TableTimeOfDay <= 0 || job.TableTimeOfDay * 1440 + 0.5 < job.TableStep;
-    bool dateLine = newDate || job.TableElapsed == 0 || job.TableLineOffset == 0;
-    const bool dataLine = ephemeris.MoonElevation1 >= 0;
-
-    const int lines = (dateLine ? 1 : 0) + (dataLine ? 1 : 0);
-    if (lines > 0 && job.TableLineOffset + lines * TableLineHeight > TablePageFull) {
+    if (row.Lines.NewPage) {
         printer.NewPage();
-        job.TableLineOffset = 0;
-        PrintPageHeader(printer.Canvas(), ephemeris);
-        dateLine = true;
+        PrintPageHeader(printer.Canvas(), row.Figures);
     }
-
     TCanvas& canvas = printer.Canvas();
-    if (dateLine)
-        PrintDateLine(canvas, job);
-    if (dataLine)
-        PrintDataLine(canvas, ephemeris, job);
-}
-
-void CarryTableClock(TableJobState& job)
-{
-    if (job.TableMinutes >= 60) {
-        const double hours = std::floor(job.TableMinutes / 60);
-        job.TableMinutes -= hours * 60;
-        job.TableHours += hours;
-    }
-    if (job.TableHours >= 24) {
-        const double days = std::floor(job.TableHours / 24);
-        job.TableHours -= days * 24;
-        job.TableDate += days;
-    }
-}
-
-bool TableJobPastEnd(const TableJobState& job)
-{
-    constexpr double HalfMinute = 0.5 / 60;
-    return job.TableElapsed > job.TableDuration + job.TableStep / 60 + HalfMinute;
-}
-
-void AdvanceTableRow(TableJobState& job)
-{
-    job.TableMinutes += job.TableStep;
-    job.TableElapsed += job.TableStep / 60;
+    int line = row.Lines.FirstLine;
+    if (row.Lines.DateLine)
+        PrintDateLine(canvas, line++, row.Date);
+    if (row.Lines.DataLine)
+        PrintDataLine(canvas, line, row);
 }

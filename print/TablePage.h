@@ -3,7 +3,8 @@
 #include <QString>
 #include <cstdint>
 
-struct EphemerisState;
+#include "print/core/TableJob.h"
+
 class TCanvas;
 class TPrinter;
 
@@ -12,7 +13,7 @@ class TPrinter;
 // measured downward from the top of the printable area; the canvas's metric
 // mapping has y growing upward, so every call passes the negated y.
 
-// State of one print job, advanced row by row by the print-table window.
+// What the print-table window shows of its job: the row last printed.
 struct TableJobState {
     double TableDate = 0;        ///< date of the current row, whole day number (day 0 = 30 Dec 1899)
     QString TableDateText;       ///< TableDate as dd.mm.yyyy; shown in the window and on date lines
@@ -27,7 +28,7 @@ struct TableJobState {
 };
 
 inline constexpr int TableLineHeight = 60;     ///< one table line, 0.1 mm
-inline constexpr int TablePageFull = 2280;     ///< line offset of a full page: 38 lines
+inline constexpr int TablePageFull = TableLinesPerPage * TableLineHeight; ///< line offset of a full page
 inline constexpr int TableAreaTop = 500;       ///< first table line, 0.1 mm below the top
 inline constexpr int TableFrameBottom = 2780;  ///< bottom of the frame, 0.1 mm below the top
 
@@ -38,26 +39,8 @@ inline constexpr const char* TableSubtitle = "Moon Positions";
 // band (the stations as they stand in ephemeris now) and the column heads.
 void PrintPageHeader(TCanvas& canvas, const EphemerisState& ephemeris);
 
-// Computes the row at TableDate/TableTimeOfDay for both stations on
-// ephemeris (the live window's computation without the observer distance;
-// the results stay in the state) and draws what is due at TableLineOffset:
-// a date line for the first row of the job, the first line of a page or the
-// first row of a date (00:00, or less than one step past midnight), then a
-// data line while the Moon is at or above station 1's
-// horizon. Each line advances TableLineOffset by one line height. When the
-// due lines do not fit on the page, a new page with its header is started
-// first, so no line falls below the frame and a page never holds more than
-// 38 lines; no page is started for a row that prints nothing.
-void PrintTableRow(TPrinter& printer, EphemerisState& ephemeris, TableJobState& job);
-
-// Brings the row's clock into range: every 60 minutes carry into the hours,
-// every 24 hours into the date, as often as needed.
-void CarryTableClock(TableJobState& job);
-
-// Whether the job is over: the row lies more than one step past the duration.
-// All entries are whole minutes, so half a minute of slack makes the test
-// independent of how the elapsed hours accumulated in binary.
-bool TableJobPastEnd(const TableJobState& job);
-
-// Moves the job on by one step.
-void AdvanceTableRow(TableJobState& job);
+// Draws the lines of one row of a job (see LayOutTableRow): when the row
+// begins a new page, the page and its header first; then its date line and
+// its data line, from the row's first line down. Each line is one line
+// height; no line falls below the frame.
+void PrintTableRow(TPrinter& printer, const TableRow& row);

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cmath>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -159,6 +160,46 @@ TEST(AzelCommand, FrequencyAddsRangeRateAndDopplerOfTheSky)
                 -1296e6 * (sky.Stations[0].Moon.RangeRateKmS + sky.Stations[1].Moon.RangeRateKmS) / 299792.458, 1e-6);
 }
 
+TEST(AzelCommand, PreciseModelGetsHeightDut1AndRefraction)
+{
+    const UtcInstant instant{DayNumberFromCivil(2026, 12, 16), (21 * 60 + 40) / 1440.0};
+    ModelOptions options;
+    options.Model = EphemerisModel::Precise;
+    options.Dut1Seconds = 0.3;
+    options.Refraction = true;
+    const std::array<Station, 2> stations{Station{52.8125, -6.875, 120}, Station{-33.9, -151.2, 120}};
+    CliSandbox sandbox;
+    const CliResult result = sandbox.Run({"azel", "--at", "2026-12-16T21:40Z", "--station1", "JO32kt", "--station2",
+                                          "33.9S,151.2E", "--model", "precise", "--height", "120", "--dut1", "0.3",
+                                          "--refraction", "--freq", "10368", "--format", "json"});
+    Sky sky;
+    try {
+        sky = ComputeSky(options, instant, stations);
+    } catch (const std::invalid_argument& refusal) {
+        // A build whose precise model refuses: the command says so and fails.
+        EXPECT_EQ(result.Status, 1);
+        EXPECT_EQ(result.Out, "");
+        EXPECT_EQ(result.Err, std::string("quelmar-cli: the precise model refuses the request: ") + refusal.what() + "\n");
+        return;
+    }
+    ASSERT_EQ(result.Status, 0) << result.Err;
+    const json out = json::parse(result.Out);
+    constexpr double Same = 1e-12;
+    EXPECT_EQ(out["model"], "precise");
+    EXPECT_NEAR(out["moon"]["gha"].get<double>(), sky.MoonGha, Same);
+    EXPECT_NEAR(out["moon"]["distance_km"].get<double>(), sky.MoonDistanceKm, Same);
+    EXPECT_NEAR(out["sun"]["dec"].get<double>(), sky.SunDeclination, Same);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const json& s = out["stations"][i];
+        EXPECT_NEAR(s["moon"]["el"].get<double>(), sky.Stations[i].Moon.Elevation, Same);
+        EXPECT_NEAR(s["moon"]["az"].get<double>(), sky.Stations[i].Moon.Azimuth, Same);
+        EXPECT_NEAR(s["moon"]["distance_km"].get<double>(), sky.Stations[i].Moon.DistanceKm, Same);
+        EXPECT_NEAR(s["moon"]["range_rate_km_s"].get<double>(), sky.Stations[i].Moon.RangeRateKmS, Same);
+        EXPECT_NEAR(s["sun"]["el"].get<double>(), sky.Stations[i].Sun.Elevation, Same);
+        EXPECT_NEAR(s["separation"].get<double>(), sky.Stations[i].Separation, Same);
+    }
+}
+
 TEST(AzelCommand, CsvIsOneHeaderAndOneRowOfTheSameNumbers)
 {
     CliSandbox sandbox;
@@ -200,11 +241,13 @@ TEST(AzelCommand, CsvIsOneHeaderAndOneRowOfTheSameNumbers)
         ADD_FAILURE() << "no column " << key;
         return std::string();
     };
-    EXPECT_EQ(cell("moon_gha"), out["moon"]["gha"].dump());
-    EXPECT_EQ(cell("moon_el1"), out["stations"][0]["moon"]["el"].dump());
-    EXPECT_EQ(cell("moon_distance_km2"), out["stations"][1]["moon"]["distance_km"].dump());
-    EXPECT_EQ(cell("doppler_echo1_hz"), out["stations"][0]["moon"]["doppler_echo_hz"].dump());
-    EXPECT_EQ(cell("doppler_between_hz"), out["doppler_between_hz"].dump());
+    auto number = [&](const std::string& key) { return std::stod(cell(key)); };
+    constexpr double Same = 1e-12;
+    EXPECT_NEAR(number("moon_gha"), out["moon"]["gha"].get<double>(), Same);
+    EXPECT_NEAR(number("moon_el1"), out["stations"][0]["moon"]["el"].get<double>(), Same);
+    EXPECT_NEAR(number("moon_distance_km2"), out["stations"][1]["moon"]["distance_km"].get<double>(), Same);
+    EXPECT_NEAR(number("doppler_echo1_hz"), out["stations"][0]["moon"]["doppler_echo_hz"].get<double>(), Same);
+    EXPECT_NEAR(number("doppler_between_hz"), out["doppler_between_hz"].get<double>(), Same);
 }
 
 TEST(AzelCommand, TextUsesTheLocalesDecimalSeparator)
@@ -306,8 +349,11 @@ TEST(AzelCommand, EveryErrorIsOneLineWithNothingOnStdout)
         {"flag with a value", {"azel", "--refraction=yes"}, 2, "quelmar-cli: --refraction: takes no value\n"},
         {"missing value", {"azel", "--at"}, 2, "quelmar-cli: --at: needs a value (TIME)\n"},
         {"no such station file", {"azel", "--stations", "none.dat"}, 1,
-         "quelmar-cli: $DIR/none.dat: no such station file\n"},
+         "quelmar-cli: --stations: $DIR/none.dat: no such station file\n"},
         {"bad station file", {"azel"}, 1, "quelmar-cli: $DIR/EMEData.Dat: Invalid numeric input: '5,5'\n"},
+        {"station file is a directory", {"azel", "--stations", "folder"}, 1,
+         "quelmar-cli: --stations: Cannot open file $DIR/folder: Is a directory\n"},
+        {"station file without a name", {"azel", "--stations="}, 2, "quelmar-cli: --stations: needs a file name\n"},
         {"no command", {}, 2, "quelmar-cli: no command given (try quelmar-cli --help)\n"},
         {"unknown command", {"moon"}, 2, "quelmar-cli: \"moon\" is not a command (try quelmar-cli --help)\n"},
     };
@@ -315,6 +361,7 @@ TEST(AzelCommand, EveryErrorIsOneLineWithNothingOnStdout)
         SCOPED_TRACE(c.Name);
         CliSandbox sandbox;
         sandbox.WriteFile("EMEData.Dat", FormatNumberLine(1) + "\r\n5,5\r\n");
+        std::filesystem::create_directory(sandbox.Directory() / "folder");
         const CliResult result = sandbox.Run(c.Args);
         EXPECT_EQ(result.Status, c.Status);
         EXPECT_EQ(result.Out, "");

@@ -1,6 +1,6 @@
-// The printed page: the header's drawing calls, the date and data line rules,
-// the page break inside a row, and the row's values against the live
-// window's figures for the same instant.
+// The printed page: the header's drawing calls, the date and data lines of a
+// row as the job lays them out, the page break inside a row, and the row's
+// values against the live window's figures for the same instant.
 #include <QLocale>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -25,13 +25,13 @@ QStringList Drawn(const RecordingCanvas& canvas, size_t from = 0)
     return lines;
 }
 
-// The Moon's elevation at both stations for the job's row, computed apart
-// from the state under test.
-std::pair<double, double> MoonElevationsAt(const EphemerisState& stations, const TableJobState& job)
+// The Moon's elevation at both stations for the row, computed apart from
+// the row under test.
+std::pair<double, double> MoonElevationsAt(const EphemerisState& stations, const TableRow& row)
 {
     EphemerisState probe = stations;
-    probe.DayCount = job.TableDate - 36526.5;
-    probe.TimeOfDay = job.TableTimeOfDay;
+    probe.DayCount = row.Date - 36526.5;
+    probe.TimeOfDay = row.TimeOfDay;
     ComputeStationsAndBodies(probe);
     return {probe.MoonElevation1, probe.MoonElevation2};
 }
@@ -51,19 +51,22 @@ protected:
     }
     void TearDown() override { QLocale::setDefault(previousLocale_); }
 
-    // A job positioned at a row of 1 January 2000.
-    TableJobState RowAt(int hours, int minutes, double elapsed, int lineOffset) const
+    // The row of a job at hours:minutes of 1 January 2000 for the stations
+    // in state, laid out after linesBefore lines of the page.
+    TableRow RowAt(int hours, int minutes, double step, bool firstRow, int linesBefore) const
     {
-        TableJobState job;
-        job.TableDate = DayNumberFromCivil(2000, 1, 1);
-        job.TableDateText = QStringLiteral("01.01.2000");
-        job.TableHours = hours;
-        job.TableMinutes = minutes;
-        job.TableTimeOfDay = hours / 24.0 + minutes / 1440.0;
-        job.TableTimeText = QStringLiteral("%1:%2").arg(hours, 2, 10, QLatin1Char('0')).arg(minutes, 2, 10, QLatin1Char('0'));
-        job.TableElapsed = elapsed;
-        job.TableLineOffset = lineOffset;
-        return job;
+        TableJobRequest request;
+        request.StartDate = DayNumberFromCivil(2000, 1, 1);
+        request.StartHours = hours;
+        request.StartMinutes = minutes;
+        request.StepMinutes = step;
+        request.Latitude1 = state.Latitude1;
+        request.Longitude1 = state.Longitude1;
+        request.Latitude2 = state.Latitude2;
+        request.Longitude2 = state.Longitude2;
+        TableRow row = *TableJob(request).Next();
+        row.Lines = LayOutTableRow(linesBefore, firstRow, row.TimeOfDay, step, row.Figures.MoonElevation1 >= 0);
+        return row;
     }
 
     EphemerisState state;
@@ -129,13 +132,13 @@ TEST_F(TablePageTest, HeaderDrawsFrameRulesTitlesStationBandAndHeadsInOrder)
 // live window shows for this instant, in the table's own formats.
 TEST_F(TablePageTest, FirstRowPrintsDateLineThenDataLineWithTheLiveWindowsValues)
 {
-    TableJobState job = RowAt(12, 0, 0, 0);
+    const TableRow row = RowAt(12, 0, 30, true, 0);
 
-    PrintTableRow(printer, state, job);
+    PrintTableRow(printer, row);
 
-    EXPECT_DOUBLE_EQ(state.DayCount, -0.5);
-    EXPECT_DOUBLE_EQ(state.TimeOfDay, 0.5);
-    EXPECT_EQ(job.TableLineOffset, 120);
+    EXPECT_DOUBLE_EQ(row.Figures.DayCount, -0.5);
+    EXPECT_DOUBLE_EQ(row.Figures.TimeOfDay, 0.5);
+    EXPECT_EQ(row.Lines.LinesAfter * TableLineHeight, 120);
 
     const int w = printer.Recorder.CharWidth;
     const auto right = [w](int edge, const QString& text) {
@@ -162,9 +165,9 @@ TEST_F(TablePageTest, FirstRowPrintsDateLineThenDataLineWithTheLiveWindowsValues
         "MoveTo 100 -620", "LineTo 1950 -620",
     };
     EXPECT_EQ(Drawn(printer.Recorder).join("\n").toStdString(), expected.join("\n").toStdString());
-    // The computation's results stay in the state for whoever reads next.
-    EXPECT_NEAR(state.MoonAzimuth1, 246.16, 0.005);
-    EXPECT_NEAR(state.Spacing2, 87.16, 0.005);
+    // The row carries the computation's results for whoever reads them.
+    EXPECT_NEAR(row.Figures.MoonAzimuth1, 246.16, 0.005);
+    EXPECT_NEAR(row.Figures.Spacing2, 87.16, 0.005);
 }
 
 TEST_F(TablePageTest, DateAndDataLinesFollowTheRowAndThePage)
@@ -199,11 +202,10 @@ TEST_F(TablePageTest, DateAndDataLinesFollowTheRowAndThePage)
         SCOPED_TRACE(c.Name);
         RecordingPrinter fresh;
         fresh.BeginDoc();
-        TableJobState job = RowAt(c.Hours, c.Minutes, c.Elapsed, c.OffsetBefore);
-        job.TableStep = c.Step;
-        ASSERT_EQ(MoonElevationsAt(state, job).first >= 0, c.MoonUp) << "precondition";
+        const TableRow row = RowAt(c.Hours, c.Minutes, c.Step, c.Elapsed == 0, c.OffsetBefore / TableLineHeight);
+        ASSERT_EQ(MoonElevationsAt(state, row).first >= 0, c.MoonUp) << "precondition";
 
-        PrintTableRow(fresh, state, job);
+        PrintTableRow(fresh, row);
 
         QStringList tops;
         for (const CanvasCall& call : fresh.Recorder.Calls) {
@@ -213,7 +215,7 @@ TEST_F(TablePageTest, DateAndDataLinesFollowTheRowAndThePage)
                 tops << QStringLiteral("R%1").arg(-call.Args[1] - 560);
         }
         EXPECT_EQ(tops, c.LineTops);
-        EXPECT_EQ(job.TableLineOffset, c.OffsetAfter);
+        EXPECT_EQ(row.Lines.LinesAfter * TableLineHeight, c.OffsetAfter);
         EXPECT_EQ(fresh.Events.contains("NewPage"), c.NewPage);
         EXPECT_EQ(fresh.Pages, c.NewPage ? 2 : 1);
     }
@@ -225,14 +227,14 @@ TEST_F(TablePageTest, RowNeedingTwoLinesWithOneLeftStartsANewPageFirst)
     // that the midnight row needs a date line and a data line.
     state.Latitude1 = 0;
     state.Longitude1 = -123;
-    TableJobState job = RowAt(0, 0, 5.0, 2220);
-    ASSERT_GE(MoonElevationsAt(state, job).first, 0) << "precondition: the Moon is up at station 1";
+    const TableRow row = RowAt(0, 0, 30, false, 37);
+    ASSERT_GE(MoonElevationsAt(state, row).first, 0) << "precondition: the Moon is up at station 1";
 
-    PrintTableRow(printer, state, job);
+    PrintTableRow(printer, row);
 
     ASSERT_EQ(printer.Events.count("NewPage"), 1);
     ASSERT_EQ(printer.Pages, 2);
-    EXPECT_EQ(job.TableLineOffset, 120);
+    EXPECT_EQ(row.Lines.LinesAfter * TableLineHeight, 120);
     // Nothing of the row lands on the full page, and nothing below the
     // frame on the new one.
     for (const CanvasCall& call : printer.Recorder.Calls) {
@@ -257,78 +259,18 @@ TEST_F(TablePageTest, NegativeValuesAndRoundingInTheirColumns)
     // the Moon is up.
     state.Latitude1 = 10;
     state.Longitude1 = 145;
-    TableJobState job = RowAt(18, 0, 1.0, 60);
-    const auto [up1, up2] = MoonElevationsAt(state, job);
+    const TableRow row = RowAt(18, 0, 30, false, 1);
+    const auto [up1, up2] = MoonElevationsAt(state, row);
     ASSERT_GE(up1, 0) << "precondition: the Moon is up at station 1";
     ASSERT_LT(up2, -0.005) << "precondition: the Moon is down at station 2";
 
-    PrintTableRow(printer, state, job);
+    PrintTableRow(printer, row);
 
-    const QString elevation2 = QString::number(state.MoonElevation2, 'f', 2).replace('.', ',');
+    const QString elevation2 = QString::number(up2, 'f', 2).replace('.', ',');
     ASSERT_TRUE(elevation2.startsWith('-'));
     const int x = 990 - printer.Recorder.CharWidth * static_cast<int>(elevation2.size());
     EXPECT_TRUE(Drawn(printer.Recorder).contains(QStringLiteral("TextOut %1 -570 %2").arg(x).arg(elevation2)))
         << Drawn(printer.Recorder).join('\n').toStdString();
-}
-
-TEST(TableClock, CarriesAsOftenAsNeeded)
-{
-    struct Case {
-        const char* Name;
-        double Hours, Minutes;
-        double ExpectHours, ExpectMinutes;
-        double ExpectDays;
-    };
-    const Case cases[] = {
-        {"in range", 23, 59, 23, 59, 0},
-        {"minutes carry into midnight", 23, 60, 0, 0, 1},
-        {"one carry of each", 10, 75, 11, 15, 0},
-        {"two hours of minutes", 10, 150, 12, 30, 0},
-        {"hours 25", 25, 0, 1, 0, 1},
-        {"hours 49: two days", 49, 30, 1, 30, 2},
-        {"hours 99 with 99 minutes", 99, 99, 4, 39, 4},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
-        TableJobState job;
-        job.TableDate = 36526;
-        job.TableHours = c.Hours;
-        job.TableMinutes = c.Minutes;
-        CarryTableClock(job);
-        EXPECT_NEAR(job.TableHours, c.ExpectHours, 1e-12);
-        EXPECT_NEAR(job.TableMinutes, c.ExpectMinutes, 1e-12);
-        EXPECT_NEAR(job.TableDate, 36526 + c.ExpectDays, 1e-12);
-    }
-}
-
-TEST(TableClock, LastRowIsOneStepPastTheDurationWhateverTheStep)
-{
-    struct Case {
-        const char* Name;
-        double Duration, Step;
-        int Rows;
-    };
-    const Case cases[] = {
-        {"1 h at 30 min", 1, 30, 4},
-        {"0 h at 30 min", 0, 30, 2},
-        {"1 h at 10 min (not a binary fraction)", 1, 10, 8},
-        {"24 h at 5 min", 24, 5, 290},
-        {"99 h at 7 min", 99, 7, 99 * 60 / 7 + 2},
-        {"24 h at 99 min", 24, 99, 24 * 60 / 99 + 2},
-        {"1 h at 1 min", 1, 1, 62},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
-        TableJobState job;
-        job.TableDuration = c.Duration;
-        job.TableStep = c.Step;
-        int rows = 0;
-        while (!TableJobPastEnd(job) && rows < 100000) {
-            ++rows;
-            AdvanceTableRow(job);
-        }
-        EXPECT_EQ(rows, c.Rows);
-    }
 }
 
 } // namespace

@@ -1,0 +1,196 @@
+// quelmar-cli snr: the budget's start values (file, defaults), each option
+// replacing its field, the band table, the results against the core, the
+// settings file left alone, and the errors.
+
+#include "CliRun.h"
+
+#include "snr/core/LinkBudget.h"
+#include "snr/core/SettingsFile.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using nlohmann::json;
+
+constexpr double Same = 1e-12; // shortest round-trip text: exact, the tolerance only labels it
+
+LinkBudget InputsOf(const json& out)
+{
+    const json& in = out["inputs"];
+    LinkBudget b;
+    b.BandName = in["band"].get<std::string>();
+    b.PathLoss = in["path_loss_db"].get<double>();
+    b.Bandwidth = in["bandwidth_hz"].get<double>();
+    b.NoiseFigure = in["noise_figure_db"].get<double>();
+    b.ReceiveGain = in["receive_gain_dbi"].get<double>();
+    b.ReceiveCableLoss = in["receive_cable_loss_db"].get<double>();
+    b.AntennaTemperature = in["antenna_temperature_k"].get<double>();
+    b.TransmitPower = in["transmit_power_w"].get<double>();
+    b.TransmitGain = in["transmit_gain_dbi"].get<double>();
+    b.TransmitCableLoss = in["transmit_cable_loss_db"].get<double>();
+    return b;
+}
+
+void ExpectSameInputs(const LinkBudget& a, const LinkBudget& b)
+{
+    EXPECT_EQ(a.BandName, b.BandName);
+    for (const LinkBudgetInput& input : LinkBudgetInputs) {
+        EXPECT_NEAR(a.*input.Field, b.*input.Field, Same) << input.Caption;
+    }
+}
+
+TEST(SnrCommand, StartValuesAndOptions)
+{
+    LinkBudget fromFile = DefaultLinkBudget();
+    fromFile.BandName = "432 MHz";
+    fromFile.PathLoss = 261;
+    fromFile.TransmitPower = 1000;
+    fromFile.Bandwidth = 50;
+
+    const struct {
+        const char* Name;
+        bool WriteFile;
+        std::vector<std::string> Options;
+        std::function<LinkBudget()> Expected;
+    } cases[] = {
+        {"no file: the defaults", false, {}, [] { return DefaultLinkBudget(); }},
+        {"the working directory's file", true, {}, [&] { return fromFile; }},
+        {"each option replaces one field", true,
+         {"--path-loss", "250", "--bandwidth", "2500", "--noise-figure", "0.5", "--receive-gain", "30",
+          "--receive-cable-loss", "0.1", "--antenna-temperature", "200", "--transmit-power", "100",
+          "--transmit-gain", "31", "--transmit-cable-loss", "1.5"},
+         [&] {
+             LinkBudget b = fromFile;
+             b.PathLoss = 250, b.Bandwidth = 2500, b.NoiseFigure = 0.5, b.ReceiveGain = 30, b.ReceiveCableLoss = 0.1;
+             b.AntennaTemperature = 200, b.TransmitPower = 100, b.TransmitGain = 31, b.TransmitCableLoss = 1.5;
+             return b;
+         }},
+        {"band sets name and path loss", true, {"--band", "2304"},
+         [&] {
+             LinkBudget b = fromFile;
+             b.BandName = "2304 MHz", b.PathLoss = 276.0;
+             return b;
+         }},
+        {"path loss given beside the band wins", false, {"--band", "1296", "--path-loss", "271"},
+         [] {
+             LinkBudget b = DefaultLinkBudget();
+             b.BandName = "1296 MHz", b.PathLoss = 271;
+             return b;
+         }},
+        {"another settings file", true, {"--settings", "other.dat"},
+         [] {
+             LinkBudget b = DefaultLinkBudget();
+             b.BandName = "144 MHz", b.TransmitPower = 5;
+             return b;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CliSandbox sandbox;
+        if (c.WriteFile) {
+            sandbox.WriteFile("SNData.Dat", SettingsFileBytes(fromFile));
+        }
+        LinkBudget other = DefaultLinkBudget();
+        other.TransmitPower = 5;
+        sandbox.WriteFile("other.dat", SettingsFileBytes(other));
+
+        std::vector<std::string> args = {"snr", "--format", "json"};
+        args.insert(args.end(), c.Options.begin(), c.Options.end());
+        const CliResult result = sandbox.Run(args);
+        ASSERT_EQ(result.Status, 0) << result.Err;
+        const json out = json::parse(result.Out);
+        const LinkBudget expected = c.Expected();
+        ExpectSameInputs(InputsOf(out), expected);
+
+        const LinkBudgetResults r = ComputeLinkBudgetValues(expected);
+        const json& got = out["results"];
+        EXPECT_EQ(got.size(), 8u);
+        EXPECT_NEAR(got["transmit_power_dbw"].get<double>(), r.TransmitPowerDbw, Same);
+        EXPECT_NEAR(got["total_noise_figure_db"].get<double>(), r.TotalNoiseFigure, Same);
+        EXPECT_NEAR(got["receiver_temperature_k"].get<double>(), r.ReceiverTemperature, Same);
+        EXPECT_NEAR(got["system_temperature_k"].get<double>(), r.SystemTemperature, Same);
+        EXPECT_NEAR(got["noise_power_dbw"].get<double>(), r.NoisePower, Same);
+        EXPECT_NEAR(got["eirp_dbw"].get<double>(), r.Eirp, Same);
+        EXPECT_NEAR(got["received_signal_dbw"].get<double>(), r.ReceivedSignal, Same);
+        EXPECT_NEAR(got["signal_to_noise_db"].get<double>(), r.SignalToNoise, Same);
+
+        // The settings file is never written.
+        if (c.WriteFile) {
+            std::ifstream in(sandbox.Directory() / "SNData.Dat", std::ios::binary);
+            std::stringstream bytes;
+            bytes << in.rdbuf();
+            EXPECT_EQ(bytes.str(), SettingsFileBytes(fromFile));
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(sandbox.Directory() / "SNData.Dat"));
+        }
+    }
+}
+
+TEST(SnrCommand, TextNamesEveryInputAndResultWithItsUnit)
+{
+    CliSandbox sandbox;
+    sandbox.DecimalSeparator = ',';
+    const CliResult result = sandbox.Run({"snr"});
+    ASSERT_EQ(result.Status, 0) << result.Err;
+    for (const LinkBudgetInput& input : LinkBudgetInputs) {
+        EXPECT_NE(result.Out.find(input.Caption), std::string::npos) << input.Caption;
+    }
+    for (const char* line : {"Path Loss (Perigee)           251,5   dB", "Signal to noise", "Noise power"}) {
+        EXPECT_NE(result.Out.find(line), std::string::npos) << line << "\n" << result.Out;
+    }
+}
+
+TEST(SnrCommand, Errors)
+{
+    const struct {
+        const char* Name;
+        std::vector<std::string> Args;
+        int Status;
+        std::string Err;
+    } cases[] = {
+        {"band not in the table", {"snr", "--band", "50"}, 2,
+         "quelmar-cli: --band: \"50\" is not a band of the table (144, 432, 1296 or 2304)\n"},
+        {"band with its unit", {"snr", "--band", "144 MHz"}, 2,
+         "quelmar-cli: --band: \"144 MHz\" is not a band of the table (144, 432, 1296 or 2304)\n"},
+        {"comma in a number", {"snr", "--bandwidth", "2,5"}, 2,
+         "quelmar-cli: --bandwidth: \"2,5\" is not a number: use '.' as the decimal point (\"2.5\")\n"},
+        {"format of another command", {"snr", "--format", "csv"}, 2,
+         "quelmar-cli: --format: \"csv\" is not a format of this command (text, json)\n"},
+        {"station option", {"snr", "--station1", "JO32"}, 2, "quelmar-cli: --station1: unknown option\n"},
+        {"no transmit power: no value", {"snr", "--transmit-power", "0"}, 1,
+         "quelmar-cli: the link budget has no value: Floating point division by zero\n"},
+        {"negative bandwidth: no value", {"snr", "--bandwidth", "-1"}, 1,
+         "quelmar-cli: the link budget has no value: Invalid floating point operation\n"},
+        {"no such settings file", {"snr", "--settings", "none.dat"}, 1,
+         "quelmar-cli: --settings: $DIR/none.dat: no such settings file\n"},
+        {"bad settings file", {"snr", "--settings", "bad.dat"}, 1,
+         "quelmar-cli: $DIR/bad.dat, line 3 (Receiver IF Bandwidth): Invalid numeric input: '2,5' (a decimal point is "
+         "needed)\n"},
+        {"settings file is a directory", {"snr", "--settings", "folder"}, 1,
+         "quelmar-cli: --settings: Cannot open file $DIR/folder: Is a directory\n"},
+        {"settings file without a name", {"snr", "--settings="}, 2, "quelmar-cli: --settings: needs a file name\n"},
+        {"bad option before a bad file", {"snr", "--settings", "bad.dat", "--band", "6"}, 2,
+         "quelmar-cli: --band: \"6\" is not a band of the table (144, 432, 1296 or 2304)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CliSandbox sandbox;
+        sandbox.WriteFile("bad.dat", "144 MHz\r\n 2.51500000000000E+0002\r\n2,5\r\n");
+        std::filesystem::create_directory(sandbox.Directory() / "folder");
+        const CliResult result = sandbox.Run(c.Args);
+        EXPECT_EQ(result.Status, c.Status);
+        EXPECT_EQ(result.Out, "");
+        std::string expected = c.Err;
+        if (const auto at = expected.find("$DIR"); at != std::string::npos) {
+            expected.replace(at, 4, sandbox.Directory().string());
+        }
+        EXPECT_EQ(result.Err, expected);
+    }
+}
+
+} // namespace
