@@ -384,6 +384,15 @@ TEST(AzelCommand, HelpAndVersion)
                                "Examples:"}) {
         EXPECT_NE(help.Out.find(option), std::string::npos) << option;
     }
+    // Every command of the table answers --help with its usage and examples.
+    for (const CommandEntry& command : Commands()) {
+        SCOPED_TRACE(std::string(command.Name));
+        const CliResult own = sandbox.Run({std::string(command.Name), "--help"});
+        EXPECT_EQ(own.Status, 0);
+        EXPECT_EQ(own.Err, "");
+        EXPECT_EQ(own.Out.rfind("Usage: quelmar-cli " + std::string(command.Name), 0), 0u) << own.Out;
+        EXPECT_NE(own.Out.find("\nExamples:\n  quelmar-cli " + std::string(command.Name)), std::string::npos) << own.Out;
+    }
     const CliResult program = sandbox.Run({"--help"});
     EXPECT_EQ(program.Status, 0);
     for (const CommandEntry& command : Commands()) {
