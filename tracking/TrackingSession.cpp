@@ -68,8 +68,6 @@ std::string RunTrackingSession(Tracker& tracker, RotatorLink& link, const std::f
             backoff = std::min(backoff * 2, settings.MaxBackoffSeconds);
             continue;
         }
-        reporter.Report(true, "connected to " + link.Name());
-
         std::optional<RotatorCommand> command = tracker.Connected();
         double nextTick = Now();
         bool lost = false;
@@ -84,6 +82,11 @@ std::string RunTrackingSession(Tracker& tracker, RotatorLink& link, const std::f
                 command = tracker.Reply(*reply, Now());
                 lost = !flush(error);
             }
+            // Connected means the rotator has answered, not merely that a
+            // socket was accepted: a daemon that takes connections and never
+            // replies gives one message, not one per attempt.
+            if (!lost && tracker.Idle())
+                reporter.Report(true, "connected to " + link.Name());
             if (lost || stop.Requested())
                 break;
             if (settings.Once && onceDone)
