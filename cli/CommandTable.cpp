@@ -5,6 +5,7 @@
 int RunAzelCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
 int RunTableCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
 int RunSnrCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
+int RunTrackCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
 
 namespace {
 
@@ -12,6 +13,7 @@ constexpr CommandEntry CommandList[] = {
     {"azel", "where the Moon and the Sun stand for the two stations at one instant", RunAzelCommand},
     {"table", "the table of Moon positions over a span of time", RunTableCommand},
     {"snr", "the signal-to-noise budget of an EME path", RunSnrCommand},
+    {"track", "point a rotator at the Moon through the rotator daemon (rotctld)", RunTrackCommand},
 };
 
 } // namespace
