@@ -68,30 +68,31 @@ std::string RunTrackingSession(Tracker& tracker, RotatorLink& link, const std::f
             backoff = std::min(backoff * 2, settings.MaxBackoffSeconds);
             continue;
         }
-        std::optional<RotatorCommand> command = tracker.Connected();
-        double nextTick = Now();
         bool lost = false;
-        for (;;) {
-            bool countsForOnce = false;
-            while (command && !lost) {
+        // Sends the command and what follows from its replies; false when
+        // the connection is gone.
+        auto drain = [&](std::optional<RotatorCommand> command) {
+            while (command) {
                 std::optional<RotatorReply> reply = link.Exchange(*command, error, false);
-                if (!reply) {
-                    lost = true;
-                    break;
-                }
+                if (!reply)
+                    return false;
                 command = tracker.Reply(*reply, Now());
-                lost = !flush(error);
+                if (!flush(error))
+                    return false;
             }
+            return true;
+        };
+
+        lost = !drain(tracker.Connected());
+        double nextTick = Now();
+        while (!lost) {
             // Connected means the rotator has answered, not merely that a
             // socket was accepted: a daemon that takes connections and never
             // replies gives one message, not one per attempt.
-            if (!lost && tracker.Idle())
+            if (tracker.Idle())
                 reporter.Report(true, "connected to " + link.Name());
-            if (lost || stop.Requested())
+            if (stop.Requested() || onceDone)
                 break;
-            if (settings.Once && onceDone)
-                break;
-
             if (!stop.Wait(nextTick - Now()))
                 break;
             // A late tick is not made up for: the next one is an interval on.
@@ -103,16 +104,18 @@ std::string RunTrackingSession(Tracker& tracker, RotatorLink& link, const std::f
                 failure = std::string("cannot compute the Moon's position: ") + e.what();
                 break;
             }
-            countsForOnce = tracker.Idle();
-            command = tracker.Tick(Now(), position);
-            lost = !flush(error);
-            if (countsForOnce) {
+            const bool known = tracker.Idle();
+            std::optional<RotatorCommand> command = tracker.Tick(Now(), position);
+            lost = !flush(error) || !drain(command);
+            if (lost)
+                break;
+            if (observer.Tick)
+                observer.Tick(position, tracker.Reported());
+            if (known) {
                 // A tick with the rotator known: the connection works.
                 backoff = settings.FirstBackoffSeconds;
                 onceDone = settings.Once;
             }
-            if (lost)
-                break;
         }
 
         if (lost) {

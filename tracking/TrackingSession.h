@@ -4,6 +4,7 @@
 #include "tracking/Tracker.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 struct SessionSettings {
@@ -19,6 +20,9 @@ struct SessionObserver {
     std::function<void(const TrackerEvent&)> Event;
     // The connection changed: connected or not, and the message for it.
     std::function<void(bool connected, const std::string& message)> Connection;
+    // After each tick and its replies: the Moon, and the rotator's position
+    // as last read back (none before it has answered).
+    std::function<void(const AzEl& moon, const std::optional<AzEl>& rotator)> Tick;
 };
 
 // Tracks until `stop` is requested (or, with Once, until the first tick is

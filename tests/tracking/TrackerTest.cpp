@@ -364,3 +364,49 @@ TEST(TrackerTest, ExitStopsThenParksNearThePresentWrap)
 }
 
 } // namespace
+
+#include <chrono>
+
+#include "tracking/MoonSource.h"
+
+namespace {
+
+TEST(MoonSourceTest, WallClockBecomesDayNumbers)
+{
+    using namespace std::chrono;
+    struct Case {
+        const char* name;
+        system_clock::time_point time;
+        double dayNumber;
+        double timeOfDay;
+    };
+    const Case cases[] = {
+        {"the Unix epoch", system_clock::time_point{}, 25569, 0},
+        {"J2000.0", system_clock::time_point{seconds{946728000}}, 36526, 0.5},
+        {"2026-12-16 18:30", system_clock::time_point{sys_days{year{2026} / 12 / 16} + hours{18} + minutes{30}},
+         46372, 18.5 / 24},
+        {"before the epoch", system_clock::time_point{seconds{-21600}}, 25568, 0.75},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const UtcInstant at = InstantOf(c.time);
+        EXPECT_NEAR(at.DayNumber, c.dayNumber, 1e-9);
+        EXPECT_NEAR(at.TimeOfDay, c.timeOfDay, 1e-9);
+    }
+}
+
+TEST(MoonSourceTest, TheTrackedStationIsTheChosenOne)
+{
+    using namespace std::chrono;
+    const std::array<Station, 2> stations{Station{52.8, -6.4, 0}, Station{-33.9, -151.2, 0}};
+    const system_clock::time_point time{sys_days{year{2026} / 12 / 16} + hours{18}};
+    const Sky sky = ComputeSky({}, InstantOf(time), stations);
+    for (int which : {0, 1}) {
+        SCOPED_TRACE(which);
+        const AzEl moon = MoonFor({}, stations, which, time);
+        EXPECT_NEAR(moon.Azimuth, sky.Stations[static_cast<std::size_t>(which)].Moon.Azimuth, 1e-12);
+        EXPECT_NEAR(moon.Elevation, sky.Stations[static_cast<std::size_t>(which)].Moon.Elevation, 1e-12);
+    }
+}
+
+} // namespace
