@@ -119,13 +119,14 @@ TrackingWindow::TrackingWindow(QWidget* parent, StationsSource stations)
     setObjectName(QStringLiteral("TrackingWindow"));
     setWindowTitle(tr("Rotator tracking"));
     setAccessibleName(windowTitle());
-    auto* layout = new QVBoxLayout(this);
+    // Wide enough that the state reads in whole lines.
+    setMinimumWidth(440);
+    new QVBoxLayout(this);
     BuildFields();
     BuildState();
     ReadSettings();
     ShowIdle();
     connect(startStop_, &QPushButton::clicked, this, &TrackingWindow::StartOrStop);
-    (void)layout;
 }
 
 TrackingWindow::~TrackingWindow()
