@@ -130,58 +130,61 @@ std::string ReadAll(const std::filesystem::path& path)
     return text.str();
 }
 
-// The program as a process: it tracks until SIGTERM, then stops the rotator,
-// parks it, closes and exits 0.
-TEST(TrackCommandTest, TermStopsParksAndExitsCleanly)
+// The program as a process: it tracks until Ctrl-C or SIGTERM, then stops
+// the rotator, parks it, closes and exits 0.
+TEST(TrackCommandTest, SignalStopsParksAndExitsCleanly)
 {
-    double az = 0, el = 0;
-    FakeDaemon daemon([&](int, const std::string& line) { return IdealRotator(line, az, el); });
-    ASSERT_TRUE(daemon.Listening());
-    CliSandbox sandbox;
-    const std::string out = (sandbox.Directory() / "out.txt").string();
-    const std::string err = (sandbox.Directory() / "err.txt").string();
-    const std::string address = "127.0.0.1:" + std::to_string(daemon.Port());
-    // The Moon may be down at the real now: a minimum elevation of -90 and
-    // a park position far away make sure there is a move either way.
-    const std::vector<std::string> arguments = {QUELMAR_CLI_PATH, "track",       "--rotctld",  address,
-                                                "--model",        "series",      "--interval", "0.1",
-                                                "--station1",     Station1,      "--park",     "123,45",
-                                                "--park-on-exit", "--min-elevation", "-90"};
-    std::vector<char*> pointers;
-    for (const std::string& a : arguments)
-        pointers.push_back(const_cast<char*>(a.c_str()));
-    pointers.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, QUELMAR_CLI_PATH, &actions, nullptr, pointers.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        double az = 0, el = 0;
+        FakeDaemon daemon([&](int, const std::string& line) { return IdealRotator(line, az, el); });
+        ASSERT_TRUE(daemon.Listening());
+        CliSandbox sandbox;
+        const std::string out = (sandbox.Directory() / "out.txt").string();
+        const std::string err = (sandbox.Directory() / "err.txt").string();
+        const std::string address = "127.0.0.1:" + std::to_string(daemon.Port());
+        // The Moon may be down at the real now: a minimum elevation of -90
+        // makes sure there is a move either way.
+        const std::vector<std::string> arguments = {
+            QUELMAR_CLI_PATH, "track",    "--rotctld", address,  "--model",        "series",          "--interval",
+            "0.1",            "--station1", Station1,  "--park", "123,45",         "--park-on-exit",  "--min-elevation",
+            "-90"};
+        std::vector<char*> pointers;
+        for (const std::string& a : arguments)
+            pointers.push_back(const_cast<char*>(a.c_str()));
+        pointers.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, QUELMAR_CLI_PATH, &actions, nullptr, pointers.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
 
-    bool moved = false;
-    for (int i = 0; i < 100 && !moved; ++i) {
-        std::this_thread::sleep_for(50ms);
-        moved = ReadAll(out).find("commanded") != std::string::npos;
+        bool moved = false;
+        for (int i = 0; i < 100 && !moved; ++i) {
+            std::this_thread::sleep_for(50ms);
+            moved = ReadAll(out).find("commanded") != std::string::npos;
+        }
+        ::kill(pid, signal);
+        int status = -1;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(moved) << ReadAll(err);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << ReadAll(err);
+
+        const std::vector<std::string> lines = daemon.Lines().at(0);
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 2], "S");
+        EXPECT_EQ(lines.back(), "P 123.00 45.00");
+        const std::string messages = ReadAll(err);
+        EXPECT_NE(messages.find("quelmar-cli: track: connected to " + address), std::string::npos) << messages;
+        EXPECT_NE(messages.find("quelmar-cli: track: disconnected from " + address), std::string::npos) << messages;
+        // One line per move: the UTC time first.
+        const std::string moves = ReadAll(out);
+        EXPECT_EQ(moves.substr(0, 2), "20") << moves;
+        EXPECT_NE(moves.find("Z  moon az "), std::string::npos) << moves;
     }
-    ::kill(pid, SIGTERM);
-    int status = -1;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(moved) << ReadAll(err);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadAll(err);
-
-    const std::vector<std::string> lines = daemon.Lines().at(0);
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2], "S");
-    EXPECT_EQ(lines.back(), "P 123.00 45.00");
-    const std::string messages = ReadAll(err);
-    EXPECT_NE(messages.find("quelmar-cli: track: connected to " + address), std::string::npos) << messages;
-    EXPECT_NE(messages.find("quelmar-cli: track: disconnected from " + address), std::string::npos) << messages;
-    // One line per move: the UTC time first.
-    const std::string moves = ReadAll(out);
-    EXPECT_EQ(moves.substr(0, 2), "20") << moves;
-    EXPECT_NE(moves.find("Z  moon az "), std::string::npos) << moves;
 }
 
 } // namespace
