@@ -53,13 +53,10 @@ double ChooseAzimuth(double azimuth, const RotatorLimits& limits, WrapRule rule,
         const double toMax = std::abs(AzimuthDifference(base, limits.MaxAzimuth));
         return toMin <= toMax ? limits.MinAzimuth : limits.MaxAzimuth;
     }
-    double best = base + first * 360;
-    for (double k = first + 1; k <= last; ++k) {
-        const double candidate = base + k * 360;
-        if (std::abs(candidate - target) < std::abs(best - target))
-            best = candidate;
-    }
-    return best;
+    // The nearest whole turn to the target, kept within the travel; on a tie
+    // the lower one. Computed, not searched: the limits come from outside.
+    const double k = std::clamp(std::ceil((target - base) / 360.0 - 0.5), first, last);
+    return base + k * 360;
 }
 
 double PointingDistance(const AzEl& a, const AzEl& b, bool azimuthOnly)

@@ -410,3 +410,16 @@ TEST(MoonSourceTest, TheTrackedStationIsTheChosenOne)
 }
 
 } // namespace
+
+namespace {
+
+// Limits as a daemon may report them, however odd: the choice stays quick
+// and within the travel.
+TEST(TrackerTest, HugeTravelIsHandledAtOnce)
+{
+    const RotatorLimits huge{-1e15, 1e15, 0, 90, false};
+    EXPECT_NEAR(ChooseAzimuth(10, huge, WrapRule::NearestTo, 725), 730, 1e-3);
+    EXPECT_NEAR(ChooseAzimuth(10, huge, WrapRule::Unwound, 0), 10, 1e-3);
+}
+
+} // namespace
