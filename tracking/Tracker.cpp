@@ -252,6 +252,10 @@ std::optional<RotatorCommand> Tracker::Reply(const RotatorReply& reply, double n
         if (reply.Kind == ReplyKind::Position) {
             reported_ = reply.Position;
         } else if (reply.Code != 0) {
+            // A rotator that cannot tell its position cannot be watched:
+            // no polling, so the error is told once per move, not per tick.
+            reported_.reset();
+            arrived_ = true;
             Emit(TrackerEventKind::RotatorError, "cannot read the rotator's position (RPRT " +
                                                      std::to_string(reply.Code) + ": " + StatusMeaning(reply.Code) +
                                                      ")");

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -5,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tracking/MoonSource.h"
 #include "tracking/Tracker.h"
 
 namespace {
@@ -363,13 +365,6 @@ TEST(TrackerTest, ExitStopsThenParksNearThePresentWrap)
     ExpectMove(withPark[1], AzEl{370, 0});
 }
 
-} // namespace
-
-#include <chrono>
-
-#include "tracking/MoonSource.h"
-
-namespace {
 
 TEST(MoonSourceTest, WallClockBecomesDayNumbers)
 {
@@ -409,9 +404,6 @@ TEST(MoonSourceTest, TheTrackedStationIsTheChosenOne)
     }
 }
 
-} // namespace
-
-namespace {
 
 // Limits as a daemon may report them, however odd: the choice stays quick
 // and within the travel.
@@ -420,6 +412,31 @@ TEST(TrackerTest, HugeTravelIsHandledAtOnce)
     const RotatorLimits huge{-1e15, 1e15, 0, 90, false};
     EXPECT_NEAR(ChooseAzimuth(10, huge, WrapRule::NearestTo, 725), 730, 1e-3);
     EXPECT_NEAR(ChooseAzimuth(10, huge, WrapRule::Unwound, 0), 10, 1e-3);
+}
+
+
+// A rotator that answers "p" with an error: the moves go on, the error is
+// told after each move and the position is not polled every tick.
+TEST(TrackerTest, PositionThatCannotBeReadIsNotPolled)
+{
+    Tracker tracker({});
+    tracker.Connected();
+    tracker.Reply(LimitsReply(Range(0, 360)), 0);
+    tracker.Reply(StatusReply(-11), 0);
+    ASSERT_TRUE(tracker.Idle());
+    EXPECT_EQ(tracker.TakeEvents().size(), 2u); // limits, then the position error
+
+    ExpectMove(tracker.Tick(0, {100, 30}), AzEl{100, 30});
+    tracker.Reply(StatusReply(0), 0);
+    tracker.Reply(StatusReply(-11), 0);
+    std::vector<TrackerEvent> events = tracker.TakeEvents();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].Kind, TrackerEventKind::RotatorError);
+    EXPECT_EQ(events[1].Kind, TrackerEventKind::Moved);
+    EXPECT_FALSE(events[1].Reported.has_value());
+
+    EXPECT_FALSE(tracker.Tick(2, {100.1, 30}));
+    EXPECT_TRUE(tracker.TakeEvents().empty());
 }
 
 } // namespace
