@@ -39,11 +39,11 @@ StationValues ReadStationValuesAt(const std::filesystem::path& path, bool named)
     try {
         bytes = ReadTextFile(path.string());
     } catch (const InOutError& error) {
-        throw WorkError(error.what());
+        throw WorkError((named ? "--stations: " : "") + std::string(error.what()));
     }
     if (!bytes) {
         if (named) {
-            throw WorkError(path.string() + ": no such station file");
+            throw WorkError("--stations: " + path.string() + ": no such station file");
         }
         return values;
     }

@@ -78,12 +78,12 @@ LinkBudget StartingBudget(const OptionValues& values, const CommandEnvironment& 
     try {
         bytes = ReadTextFile(path.string());
     } catch (const InOutError& error) {
-        throw WorkError(error.what());
+        throw WorkError((named ? "--settings: " : "") + std::string(error.what()));
     }
     LinkBudget budget = DefaultLinkBudget();
     if (!bytes) {
         if (named) {
-            throw WorkError(path.string() + ": no such settings file");
+            throw WorkError("--settings: " + path.string() + ": no such settings file");
         }
         return budget;
     }

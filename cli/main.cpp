@@ -31,7 +31,11 @@ int main(int argc, char** argv)
 {
     std::ios::sync_with_stdio(false);
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    CommandEnvironment environment{std::cout, std::cerr, std::filesystem::current_path(),
+    // A working directory that has gone away leaves relative names to fail
+    // one by one with their own message.
+    std::error_code noDirectory;
+    std::filesystem::path workingDirectory = std::filesystem::current_path(noDirectory);
+    CommandEnvironment environment{std::cout, std::cerr, workingDirectory,
                                    [] { return FromSystemClock(std::chrono::system_clock::now()); },
                                    LocaleDecimalSeparator()};
     return RunCli(arguments, environment);

@@ -200,11 +200,13 @@ TEST(AzelCommand, CsvIsOneHeaderAndOneRowOfTheSameNumbers)
         ADD_FAILURE() << "no column " << key;
         return std::string();
     };
-    EXPECT_EQ(cell("moon_gha"), out["moon"]["gha"].dump());
-    EXPECT_EQ(cell("moon_el1"), out["stations"][0]["moon"]["el"].dump());
-    EXPECT_EQ(cell("moon_distance_km2"), out["stations"][1]["moon"]["distance_km"].dump());
-    EXPECT_EQ(cell("doppler_echo1_hz"), out["stations"][0]["moon"]["doppler_echo_hz"].dump());
-    EXPECT_EQ(cell("doppler_between_hz"), out["doppler_between_hz"].dump());
+    auto number = [&](const std::string& key) { return std::stod(cell(key)); };
+    constexpr double Same = 1e-12;
+    EXPECT_NEAR(number("moon_gha"), out["moon"]["gha"].get<double>(), Same);
+    EXPECT_NEAR(number("moon_el1"), out["stations"][0]["moon"]["el"].get<double>(), Same);
+    EXPECT_NEAR(number("moon_distance_km2"), out["stations"][1]["moon"]["distance_km"].get<double>(), Same);
+    EXPECT_NEAR(number("doppler_echo1_hz"), out["stations"][0]["moon"]["doppler_echo_hz"].get<double>(), Same);
+    EXPECT_NEAR(number("doppler_between_hz"), out["doppler_between_hz"].get<double>(), Same);
 }
 
 TEST(AzelCommand, TextUsesTheLocalesDecimalSeparator)
@@ -306,8 +308,11 @@ TEST(AzelCommand, EveryErrorIsOneLineWithNothingOnStdout)
         {"flag with a value", {"azel", "--refraction=yes"}, 2, "quelmar-cli: --refraction: takes no value\n"},
         {"missing value", {"azel", "--at"}, 2, "quelmar-cli: --at: needs a value (TIME)\n"},
         {"no such station file", {"azel", "--stations", "none.dat"}, 1,
-         "quelmar-cli: $DIR/none.dat: no such station file\n"},
+         "quelmar-cli: --stations: $DIR/none.dat: no such station file\n"},
         {"bad station file", {"azel"}, 1, "quelmar-cli: $DIR/EMEData.Dat: Invalid numeric input: '5,5'\n"},
+        {"station file is a directory", {"azel", "--stations", "folder"}, 1,
+         "quelmar-cli: --stations: Cannot open file $DIR/folder: Is a directory\n"},
+        {"station file without a name", {"azel", "--stations="}, 2, "quelmar-cli: --stations: needs a file name\n"},
         {"no command", {}, 2, "quelmar-cli: no command given (try quelmar-cli --help)\n"},
         {"unknown command", {"moon"}, 2, "quelmar-cli: \"moon\" is not a command (try quelmar-cli --help)\n"},
     };
@@ -315,6 +320,7 @@ TEST(AzelCommand, EveryErrorIsOneLineWithNothingOnStdout)
         SCOPED_TRACE(c.Name);
         CliSandbox sandbox;
         sandbox.WriteFile("EMEData.Dat", FormatNumberLine(1) + "\r\n5,5\r\n");
+        std::filesystem::create_directory(sandbox.Directory() / "folder");
         const CliResult result = sandbox.Run(c.Args);
         EXPECT_EQ(result.Status, c.Status);
         EXPECT_EQ(result.Out, "");

@@ -167,10 +167,13 @@ TEST(SnrCommand, Errors)
         {"negative bandwidth: no value", {"snr", "--bandwidth", "-1"}, 1,
          "quelmar-cli: the link budget has no value: Invalid floating point operation\n"},
         {"no such settings file", {"snr", "--settings", "none.dat"}, 1,
-         "quelmar-cli: $DIR/none.dat: no such settings file\n"},
+         "quelmar-cli: --settings: $DIR/none.dat: no such settings file\n"},
         {"bad settings file", {"snr", "--settings", "bad.dat"}, 1,
          "quelmar-cli: $DIR/bad.dat, line 3 (Receiver IF Bandwidth): Invalid numeric input: '2,5' (a decimal point is "
          "needed)\n"},
+        {"settings file is a directory", {"snr", "--settings", "folder"}, 1,
+         "quelmar-cli: --settings: Cannot open file $DIR/folder: Is a directory\n"},
+        {"settings file without a name", {"snr", "--settings="}, 2, "quelmar-cli: --settings: needs a file name\n"},
         {"bad option before a bad file", {"snr", "--settings", "bad.dat", "--band", "6"}, 2,
          "quelmar-cli: --band: \"6\" is not a band of the table (144, 432, 1296 or 2304)\n"},
     };
@@ -178,6 +181,7 @@ TEST(SnrCommand, Errors)
         SCOPED_TRACE(c.Name);
         CliSandbox sandbox;
         sandbox.WriteFile("bad.dat", "144 MHz\r\n 2.51500000000000E+0002\r\n2,5\r\n");
+        std::filesystem::create_directory(sandbox.Directory() / "folder");
         const CliResult result = sandbox.Run(c.Args);
         EXPECT_EQ(result.Status, c.Status);
         EXPECT_EQ(result.Out, "");
