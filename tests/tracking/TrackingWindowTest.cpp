@@ -131,6 +131,8 @@ TEST_F(TrackingWindowTest, SettingsAreRememberedForTheUser)
     EXPECT_EQ(again.findChild<QLineEdit*>(QStringLiteral("park"))->text(), QStringLiteral("180,5"));
 }
 
+// The network's waits happen on the worker: a reply timeout far longer than
+// Start and Stop may take shows that neither waits for it.
 TEST_F(TrackingWindowTest, FaultsAreShownInWordsWhileTheWindowStaysResponsive)
 {
     struct Case {
@@ -140,7 +142,7 @@ TEST_F(TrackingWindowTest, FaultsAreShownInWordsWhileTheWindowStaysResponsive)
     };
     const Case cases[] = {
         {"refused", false, "Connection refused"},
-        {"silent daemon", true, "no reply to \"\\dump_state\" within 0.3 s"},
+        {"silent daemon", true, "no reply to \"\\dump_state\" within 2 s"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,17 +153,18 @@ TEST_F(TrackingWindowTest, FaultsAreShownInWordsWhileTheWindowStaysResponsive)
             port = daemon->Port();
         }
         auto window = Window(port);
+        window->SetTimings(2, 2, 0.1, 0.05);
         QElapsedTimer clock;
         clock.start();
         window->Start();
-        EXPECT_LT(clock.elapsed(), 200) << "Start waited for the network";
-        QTRY_VERIFY_WITH_TIMEOUT(Text(*window, "lastError").contains(QString::fromLatin1(c.error)), 5000);
+        EXPECT_LT(clock.elapsed(), 1000) << "Start waited for the network";
+        QTRY_VERIFY_WITH_TIMEOUT(Text(*window, "lastError").contains(QString::fromLatin1(c.error)), 6000);
         EXPECT_EQ(Text(*window, "connection"), QStringLiteral("not connected"));
         EXPECT_TRUE(window->Running()) << "tracking gave up";
         clock.restart();
         window->Stop();
-        EXPECT_LT(clock.elapsed(), 200) << "Stop waited for the network";
-        QTRY_VERIFY_WITH_TIMEOUT(!window->Running(), 5000);
+        EXPECT_LT(clock.elapsed(), 1000) << "Stop waited for the network";
+        QTRY_VERIFY_WITH_TIMEOUT(!window->Running(), 6000);
     }
 }
 
