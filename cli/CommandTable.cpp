@@ -6,6 +6,7 @@ int RunAzelCommand(std::span<const std::string> arguments, CommandEnvironment& e
 int RunTableCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
 int RunSnrCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
 int RunWindowsCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
+int RunTrackCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
 
 namespace {
 
@@ -14,6 +15,7 @@ constexpr CommandEntry CommandList[] = {
     {"table", "the table of Moon positions over a span of time", RunTableCommand},
     {"snr", "the signal-to-noise budget of an EME path", RunSnrCommand},
     {"windows", "the common Moon windows of the two stations over a span of days", RunWindowsCommand},
+    {"track", "point a rotator at the Moon through the rotator daemon (rotctld)", RunTrackCommand},
 };
 
 } // namespace

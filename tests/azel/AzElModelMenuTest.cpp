@@ -17,7 +17,7 @@
 
 #include "azel/AzElMenu.h"
 #include "azel/DERErid.h"
-#include "azel/StationFile.h"
+#include "azel/core/StationFile.h"
 #include "ephemeris/Ephemeris.h"
 #include "platform/Clock.h"
 #include "platform/ErrorBox.h"

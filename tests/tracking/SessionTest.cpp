@@ -1,0 +1,344 @@
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include "FakeDaemon.h"
+#include "tracking/TrackingSession.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Short waits so that the faults play out in a second or two.
+ClientTimeouts ShortTimeouts()
+{
+    return {0.5, 0.3};
+}
+
+SessionSettings ShortSession()
+{
+    SessionSettings settings;
+    settings.IntervalSeconds = 0.05;
+    settings.FirstBackoffSeconds = 0.1;
+    settings.MaxBackoffSeconds = 0.4;
+    return settings;
+}
+
+double CpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// A session on its own thread against 127.0.0.1:port, with everything it
+// says collected.
+class RunningSession {
+public:
+    RunningSession(int port, TrackerSettings trackerSettings = {}, SessionSettings settings = ShortSession(),
+                   AzEl moon = {100, 30})
+        : tracker_(trackerSettings), client_("127.0.0.1", port, ShortTimeouts(), &stop_), moon_(moon)
+    {
+        SessionObserver observer;
+        observer.Event = [this](const TrackerEvent& event) {
+            std::lock_guard lock(mutex_);
+            events_.push_back(event);
+        };
+        observer.Connection = [this](bool connected, const std::string& message) {
+            std::lock_guard lock(mutex_);
+            connection_.push_back((connected ? "+ " : "- ") + message);
+        };
+        thread_ = std::thread([this, observer, settings] {
+            result_ = RunTrackingSession(tracker_, client_, [this] { return moon_; }, settings, stop_, observer);
+        });
+    }
+
+    ~RunningSession() { Stop(); }
+
+    void Stop()
+    {
+        if (thread_.joinable()) {
+            stop_.Request();
+            thread_.join();
+        }
+    }
+
+    // Waits (in real time, up to `limit`) until the condition on the
+    // connection messages holds.
+    template <typename Condition>
+    bool WaitUntil(Condition condition, std::chrono::milliseconds limit = 5000ms)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            {
+                std::lock_guard lock(mutex_);
+                if (condition(connection_, events_))
+                    return true;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
+    std::vector<std::string> ConnectionMessages()
+    {
+        std::lock_guard lock(mutex_);
+        return connection_;
+    }
+    std::vector<TrackerEvent> Events()
+    {
+        std::lock_guard lock(mutex_);
+        return events_;
+    }
+    const std::string& Result() const { return result_; }
+
+private:
+    StopSignal stop_;
+    Tracker tracker_;
+    RotctldClient client_;
+    AzEl moon_;
+    std::mutex mutex_;
+    std::vector<std::string> connection_;
+    std::vector<TrackerEvent> events_;
+    std::string result_;
+    std::thread thread_;
+};
+
+int Count(const std::vector<std::string>& messages, const std::string& part)
+{
+    int n = 0;
+    for (const std::string& m : messages)
+        n += m.find(part) != std::string::npos;
+    return n;
+}
+
+std::string Joined(const std::vector<std::string>& messages)
+{
+    std::string text;
+    for (const std::string& m : messages)
+        text += m + "\n";
+    return text;
+}
+
+bool HasMove(const std::vector<TrackerEvent>& events)
+{
+    for (const TrackerEvent& e : events)
+        if (e.Kind == TrackerEventKind::Moved)
+            return true;
+    return false;
+}
+
+TEST(SessionTest, TracksAnIdealRotatorAndStopsItOnExit)
+{
+    double az = 0, el = 0;
+    FakeDaemon daemon([&](int, const std::string& line) { return IdealRotator(line, az, el); });
+    ASSERT_TRUE(daemon.Listening());
+    {
+        RunningSession session(daemon.Port());
+        ASSERT_TRUE(session.WaitUntil([](auto&, auto& events) { return HasMove(events); }));
+        session.Stop();
+        EXPECT_EQ(session.Result(), "");
+        const std::vector<std::string> messages = session.ConnectionMessages();
+        ASSERT_EQ(messages.size(), 2u) << Joined(messages);
+        EXPECT_EQ(messages[0], "+ connected to 127.0.0.1:" + std::to_string(daemon.Port()));
+        EXPECT_EQ(messages[1], "- disconnected from 127.0.0.1:" + std::to_string(daemon.Port()));
+    }
+    const std::vector<std::vector<std::string>> lines = daemon.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_GE(lines[0].size(), 5u);
+    EXPECT_EQ(lines[0][0], "\\dump_state");
+    EXPECT_EQ(lines[0][1], "p");
+    EXPECT_EQ(lines[0][2], "P 100.00 30.00");
+    EXPECT_EQ(lines[0][3], "p");
+    EXPECT_EQ(lines[0].back(), "S");
+    EXPECT_NEAR(az, 100, 1e-9);
+    EXPECT_NEAR(el, 30, 1e-9);
+}
+
+TEST(SessionTest, ParkOnExitFollowsTheStop)
+{
+    double az = 0, el = 0;
+    FakeDaemon daemon([&](int, const std::string& line) { return IdealRotator(line, az, el); });
+    TrackerSettings trackerSettings;
+    trackerSettings.Park = AzEl{180, 0};
+    SessionSettings settings = ShortSession();
+    settings.ParkOnExit = true;
+    {
+        RunningSession session(daemon.Port(), trackerSettings, settings);
+        ASSERT_TRUE(session.WaitUntil([](auto&, auto& events) { return HasMove(events); }));
+    }
+    const std::vector<std::string> lines = daemon.Lines().at(0);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "S");
+    EXPECT_EQ(lines.back(), "P 180.00 0.00");
+}
+
+// Nothing listens at first (the daemon comes up later): one message, quiet
+// retries with back-off, then the connection.
+TEST(SessionTest, RefusedAtStartRetriesQuietlyUntilTheDaemonComesUp)
+{
+    const int port = FakeDaemon::UnusedPort();
+    RunningSession session(port);
+    const double cpuBefore = CpuSeconds();
+    const auto wallBefore = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(1500ms);
+    const double cpu = CpuSeconds() - cpuBefore;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+    EXPECT_LT(cpu, 0.1 * wall) << "cpu " << cpu << " s in " << wall << " s";
+
+    std::vector<std::string> messages = session.ConnectionMessages();
+    ASSERT_EQ(messages.size(), 1u) << Joined(messages);
+    EXPECT_EQ(messages[0], "- cannot connect to 127.0.0.1:" + std::to_string(port) +
+                               ": Connection refused; trying again");
+
+    double az = 0, el = 0;
+    FakeDaemon daemon([&](int, const std::string& line) { return IdealRotator(line, az, el); }, port);
+    ASSERT_TRUE(daemon.Listening());
+    ASSERT_TRUE(session.WaitUntil([](auto&, auto& events) { return HasMove(events); }));
+    messages = session.ConnectionMessages();
+    EXPECT_EQ(Count(messages, "+ connected"), 1) << Joined(messages);
+}
+
+struct FaultCase {
+    const char* name;
+    // How the daemon answers "p" on its first connection.
+    std::optional<std::string> firstAnswerToPosition;
+    const char* message; // part of the message on the lost connection
+};
+
+// Faults that end a connection: each is told once in words, the session
+// connects again, reads limits and position before any move, and never
+// repeats the move blindly.
+TEST(SessionTest, BrokenConnectionsAreRenewed)
+{
+    const FaultCase cases[] = {
+        {"dropped mid-run", std::nullopt, "lost: the daemon closed the connection; reconnecting"},
+        {"garbage", std::string("hello\n"), "lost: unexpected reply \"hello\" to \"p\"; reconnecting"},
+        {"no reply", std::string(""), "lost: no reply to \"p\" within 0.3 s; reconnecting"},
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        double az = 0, el = 0;
+        int positionsAsked = 0;
+        FakeDaemon daemon([&](int connection, const std::string& line) -> std::optional<std::string> {
+            // The fault strikes at the read-back after the first move.
+            if (connection == 0 && line == "p" && ++positionsAsked == 2)
+                return c.firstAnswerToPosition;
+            return IdealRotator(line, az, el);
+        });
+        RunningSession session(daemon.Port(), {}, ShortSession(), {100, 30});
+        ASSERT_TRUE(session.WaitUntil([](auto& messages, auto&) { return Count(messages, "+ connected") == 2; }));
+        // Settle a few ticks on the second connection.
+        std::this_thread::sleep_for(200ms);
+        const std::vector<std::string> messages = session.ConnectionMessages();
+        EXPECT_EQ(Count(messages, c.message), 1) << Joined(messages);
+
+        const std::vector<std::vector<std::string>> lines = daemon.Lines();
+        ASSERT_GE(lines.size(), 2u);
+        ASSERT_GE(lines[1].size(), 2u);
+        EXPECT_EQ(lines[1][0], "\\dump_state");
+        EXPECT_EQ(lines[1][1], "p");
+        // The rotator reached the Moon before the fault: no move again.
+        for (const std::string& line : lines[1])
+            EXPECT_NE(line.substr(0, 2), "P ") << line;
+    }
+}
+
+// A refused move is an error of the rotator, not of the connection.
+TEST(SessionTest, RefusedMoveIsToldWithoutReconnecting)
+{
+    double az = 0, el = 0;
+    FakeDaemon daemon([&](int, const std::string& line) -> std::optional<std::string> {
+        if (line.rfind("P ", 0) == 0)
+            return std::string("RPRT -1\n");
+        return IdealRotator(line, az, el);
+    });
+    RunningSession session(daemon.Port());
+    ASSERT_TRUE(session.WaitUntil([](auto&, auto& events) {
+        for (const TrackerEvent& e : events)
+            if (e.Kind == TrackerEventKind::RotatorError)
+                return true;
+        return false;
+    }));
+    std::this_thread::sleep_for(300ms);
+    for (const TrackerEvent& e : session.Events()) {
+        if (e.Kind == TrackerEventKind::RotatorError) {
+            EXPECT_EQ(e.Message, "the rotator refused the move to az 100.0 el 30.0 (RPRT -1: invalid parameter)");
+        }
+    }
+    EXPECT_EQ(daemon.Connections(), 1);
+    // Not retried every tick while the Moon stands still.
+    int moves = 0;
+    const std::vector<std::string> lines = daemon.Lines().at(0);
+    for (const std::string& line : lines)
+        moves += line.rfind("P ", 0) == 0;
+    EXPECT_EQ(moves, 1);
+}
+
+// A daemon that never answers: the waits are real waits.
+TEST(SessionTest, SilentDaemonCostsNoCpu)
+{
+    FakeDaemon daemon([](int, const std::string&) { return std::optional<std::string>(""); });
+    RunningSession session(daemon.Port());
+    const double cpuBefore = CpuSeconds();
+    const auto wallBefore = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(1500ms);
+    const double cpu = CpuSeconds() - cpuBefore;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+    EXPECT_LT(cpu, 0.1 * wall) << "cpu " << cpu << " s in " << wall << " s";
+    // Back-off between the attempts: far fewer connections than timeouts allow.
+    EXPECT_GE(daemon.Connections(), 2);
+    EXPECT_LE(daemon.Connections(), 5);
+    // One message for the lost state, however often it repeats.
+    EXPECT_EQ(Count(session.ConnectionMessages(), "no reply to \"\\dump_state\" within 0.3 s"), 1)
+        << Joined(session.ConnectionMessages());
+}
+
+TEST(SessionTest, StopEndsAWaitAtOnce)
+{
+    const int port = FakeDaemon::UnusedPort();
+    SessionSettings settings = ShortSession();
+    settings.FirstBackoffSeconds = 30;
+    RunningSession session(port, {}, settings);
+    ASSERT_TRUE(session.WaitUntil([](auto& messages, auto&) { return !messages.empty(); }));
+    const auto before = std::chrono::steady_clock::now();
+    session.Stop();
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count(), 1.0);
+}
+
+TEST(SessionTest, DryRunShowsTheCommandsOfOneMove)
+{
+    std::vector<std::string> shown;
+    DryRunRotator rotator([&](const std::string& text) { shown.push_back(text); });
+    Tracker tracker({});
+    StopSignal stop;
+    SessionSettings settings = ShortSession();
+    settings.Once = true;
+    const std::string result =
+        RunTrackingSession(tracker, rotator, [] { return AzEl{123.4, 45.6}; }, settings, stop, {});
+    EXPECT_EQ(result, "");
+    const std::vector<std::string> expected = {"\\dump_state", "p", "P 123.40 45.60", "p"};
+    EXPECT_EQ(shown, expected);
+}
+
+TEST(SessionTest, AFailingMoonSourceEndsTheSessionWithItsReason)
+{
+    double az = 0, el = 0;
+    FakeDaemon daemon([&](int, const std::string& line) { return IdealRotator(line, az, el); });
+    Tracker tracker({});
+    StopSignal stop;
+    RotctldClient client("127.0.0.1", daemon.Port(), ShortTimeouts(), &stop);
+    const std::string result = RunTrackingSession(
+        tracker, client, []() -> AzEl { throw std::invalid_argument("instant outside the years 1800 to 2200"); },
+        ShortSession(), stop, {});
+    EXPECT_EQ(result, "cannot compute the Moon's position: instant outside the years 1800 to 2200");
+}
+
+} // namespace

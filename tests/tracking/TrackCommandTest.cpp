@@ -1,0 +1,190 @@
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "../cli/CliRun.h"
+#include "FakeDaemon.h"
+#include "cli/UtcTime.h"
+#include "ephemeris/Sky.h"
+#include "tracking/Tracker.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* Station1 = "52.812N,6.396E";
+
+// The first full hour of 16 Dec 2026 with the Moon well up at station 1.
+UtcTime MoonUp()
+{
+    const std::array<Station, 2> stations{Station{52.812, -6.396, 0}, Station{0, 0, 0}};
+    for (int hour = 0; hour < 24; ++hour) {
+        const UtcTime time{2026, 12, 16, hour, 0, 0, ""};
+        if (ComputeSky({}, ToInstant(time), stations).Stations[0].Moon.Elevation > 10)
+            return time;
+    }
+    return {};
+}
+
+AzEl SeriesMoon(const UtcTime& time, int station)
+{
+    const std::array<Station, 2> stations{Station{52.812, -6.396, 0}, Station{-33.9, -151.2, 0}};
+    const MoonAtStation moon = ComputeSky({}, ToInstant(time), stations).Stations[station].Moon;
+    return {moon.Azimuth, moon.Elevation};
+}
+
+TEST(TrackCommandTest, UsageErrors)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"track"}, "--rotctld HOST[:PORT] is needed (or --dry-run)"},
+        {{"track", "--rotctld", "host:0"}, "--rotctld: \"host:0\" is not HOST or HOST:PORT"},
+        {{"track", "--rotctld", "h", "--track-station", "3"}, "--track-station: \"3\" is neither 1 nor 2"},
+        {{"track", "--rotctld", "h", "--park", "180"}, "--park: \"180\" is not AZ,EL"},
+        {{"track", "--rotctld", "h", "--park", "180,north"}, "--park"},
+        {{"track", "--rotctld", "h", "--park-on-exit"}, "--park-on-exit needs --park AZ,EL"},
+        {{"track", "--rotctld", "h", "--interval", "0"}, "--interval: 0 is outside above 0 to 3600"},
+        {{"track", "--rotctld", "h", "--deadband", "-1"}, "--deadband: -1 is outside 0 to 45"},
+        {{"track", "--rotctld", "h", "--min-elevation", "91"}, "--min-elevation: 91 is outside -90 to 90"},
+        {{"track", "--rotctld", "h", "--model", "exact"}, "--model"},
+        {{"track", "--rotctld", "h", "--station1", "XX99"}, "--station1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        CliSandbox sandbox;
+        const CliResult result = sandbox.Run(c.arguments);
+        EXPECT_EQ(result.Status, 2);
+        EXPECT_NE(result.Err.find(c.message), std::string::npos) << result.Err;
+        EXPECT_EQ(result.Out, "");
+    }
+}
+
+// A dry run of one move prints the commands and the move line, with the
+// position of the Moon for the tracked station.
+TEST(TrackCommandTest, DryRunOnceShowsTheMove)
+{
+    CliSandbox sandbox;
+    sandbox.Now = MoonUp();
+    ASSERT_GT(SeriesMoon(sandbox.Now, 0).Elevation, 10);
+    for (int station : {0, 1}) {
+        SCOPED_TRACE(station);
+        const AzEl moon = SeriesMoon(sandbox.Now, station);
+        if (moon.Elevation < 0)
+            continue; // the second station may have the Moon down at that hour
+        const CliResult result =
+            sandbox.Run({"track", "--dry-run", "--once", "--model", "series", "--station1", Station1, "--station2",
+                         "33.9S,151.2E", "--track-station", station == 0 ? "1" : "2"});
+        ASSERT_EQ(result.Status, 0) << result.Err;
+        const std::string move = CommandText({CommandKind::SetPosition, moon});
+        const std::string expected = "would send: \\dump_state\nwould send: p\nwould send: " + move +
+                                     "\nwould send: p\n" + FormatIsoUtc(sandbox.Now) + "  moon az " +
+                                     FormatDegrees(moon.Azimuth) + " el " + FormatDegrees(moon.Elevation) +
+                                     "  commanded az " + FormatDegrees(moon.Azimuth) + " el " +
+                                     FormatDegrees(moon.Elevation) + "  reported az " + FormatDegrees(moon.Azimuth) +
+                                     " el " + FormatDegrees(moon.Elevation) + "\n";
+        EXPECT_EQ(result.Out, expected);
+    }
+}
+
+TEST(TrackCommandTest, MoonBelowTheMinimumHolds)
+{
+    CliSandbox sandbox;
+    sandbox.Now = MoonUp();
+    const CliResult result = sandbox.Run(
+        {"track", "--dry-run", "--once", "--model", "series", "--station1", Station1, "--min-elevation", "89"});
+    ASSERT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(result.Out, "would send: \\dump_state\nwould send: p\n");
+    EXPECT_NE(result.Err.find("Moon below 89.0° elevation: holding"), std::string::npos) << result.Err;
+}
+
+TEST(TrackCommandTest, ModelThatCannotServeIsAFailureBeforeConnecting)
+{
+    CliSandbox sandbox;
+    sandbox.Now = UtcTime{2300, 1, 1, 0, 0, 0, ""};
+    const CliResult result = sandbox.Run({"track", "--rotctld", "127.0.0.1:1", "--model", "precise"});
+    EXPECT_NE(result.Status, 0);
+    EXPECT_NE(result.Err.find("1800 to 2200"), std::string::npos) << result.Err;
+}
+
+std::string ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The program as a process: it tracks until Ctrl-C or SIGTERM, then stops
+// the rotator, parks it, closes and exits 0.
+TEST(TrackCommandTest, SignalStopsParksAndExitsCleanly)
+{
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        double az = 0, el = 0;
+        FakeDaemon daemon([&](int, const std::string& line) { return IdealRotator(line, az, el); });
+        ASSERT_TRUE(daemon.Listening());
+        CliSandbox sandbox;
+        const std::string out = (sandbox.Directory() / "out.txt").string();
+        const std::string err = (sandbox.Directory() / "err.txt").string();
+        const std::string address = "127.0.0.1:" + std::to_string(daemon.Port());
+        // The Moon may be down at the real now: a minimum elevation of -90
+        // makes sure there is a move either way.
+        const std::vector<std::string> arguments = {
+            QUELMAR_CLI_PATH, "track",    "--rotctld", address,  "--model",        "series",          "--interval",
+            "0.1",            "--station1", Station1,  "--park", "123,45",         "--park-on-exit",  "--min-elevation",
+            "-90"};
+        std::vector<char*> pointers;
+        for (const std::string& a : arguments)
+            pointers.push_back(const_cast<char*>(a.c_str()));
+        pointers.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, QUELMAR_CLI_PATH, &actions, nullptr, pointers.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+
+        bool moved = false;
+        for (int i = 0; i < 100 && !moved; ++i) {
+            std::this_thread::sleep_for(50ms);
+            moved = ReadAll(out).find("commanded") != std::string::npos;
+        }
+        ::kill(pid, signal);
+        int status = -1;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(moved) << ReadAll(err);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << ReadAll(err);
+
+        const std::vector<std::string> lines = daemon.Lines().at(0);
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 2], "S");
+        EXPECT_EQ(lines.back(), "P 123.00 45.00");
+        const std::string messages = ReadAll(err);
+        EXPECT_NE(messages.find("quelmar-cli: track: connected to " + address), std::string::npos) << messages;
+        EXPECT_NE(messages.find("quelmar-cli: track: disconnected from " + address), std::string::npos) << messages;
+        // One line per move: the UTC time first.
+        const std::string moves = ReadAll(out);
+        EXPECT_EQ(moves.substr(0, 2), "20") << moves;
+        EXPECT_NE(moves.find("Z  moon az "), std::string::npos) << moves;
+    }
+}
+
+} // namespace

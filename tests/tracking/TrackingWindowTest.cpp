@@ -1,0 +1,226 @@
+#include <QAccessible>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "FakeDaemon.h"
+#include "QStringPrinter.h"
+#include "ephemeris/Ephemeris.h"
+#include "tracking/gui/TrackingWindow.h"
+
+namespace {
+
+const std::array<Station, 2> Stations{Station{52.812, -6.396, 0}, Station{-33.9, -151.2, 0}};
+
+class TrackingWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quelmar"), QStringLiteral("Quelmar"))
+            .remove(QStringLiteral("Tracking"));
+    }
+
+    // A window on the given port with the classic series and short waits.
+    std::unique_ptr<TrackingWindow> Window(int port, const QString& park = {})
+    {
+        auto window = std::make_unique<TrackingWindow>(nullptr, [] { return Stations; });
+        window->findChild<QLineEdit*>(QStringLiteral("host"))->setText(QStringLiteral("127.0.0.1"));
+        window->findChild<QSpinBox*>(QStringLiteral("port"))->setValue(port);
+        window->findChild<QComboBox*>(QStringLiteral("model"))->setCurrentIndex(1);
+        window->findChild<QLineEdit*>(QStringLiteral("park"))->setText(park);
+        window->SetTimings(0.5, 0.3, 0.1, 0.05);
+        return window;
+    }
+
+    static QString Text(TrackingWindow& window, const char* name)
+    {
+        return window.findChild<QLabel*>(QString::fromLatin1(name))->text();
+    }
+    static QPushButton* Button(TrackingWindow& window)
+    {
+        return window.findChild<QPushButton*>(QStringLiteral("startStop"));
+    }
+};
+
+TEST_F(TrackingWindowTest, ShowsItsFieldsWithDefaultsAndNames)
+{
+    TrackingWindow window(nullptr, [] { return Stations; });
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Rotator tracking"));
+    EXPECT_TRUE(window.isWindow());
+    EXPECT_EQ(window.findChild<QLineEdit*>(QStringLiteral("host"))->text(), QStringLiteral("localhost"));
+    EXPECT_EQ(window.findChild<QSpinBox*>(QStringLiteral("port"))->value(), 4533);
+    EXPECT_EQ(window.findChild<QComboBox*>(QStringLiteral("station"))->currentIndex(), 0);
+    EXPECT_NEAR(window.findChild<QDoubleSpinBox*>(QStringLiteral("deadband"))->value(), 0.5, 1e-9);
+    EXPECT_NEAR(window.findChild<QDoubleSpinBox*>(QStringLiteral("minElevation"))->value(), 0, 1e-9);
+    EXPECT_EQ(window.findChild<QLineEdit*>(QStringLiteral("park"))->text(), QString());
+    EXPECT_EQ(Button(window)->text(), QStringLiteral("Start"));
+    EXPECT_EQ(Text(window, "connection"), QStringLiteral("not connected"));
+
+    struct Field {
+        const char* objectName;
+        const char* accessibleName;
+    };
+    const Field fields[] = {{"host", "Host"},       {"port", "Port"},
+                            {"station", "Station"}, {"model", "Model"},
+                            {"deadband", "Deadband"}, {"minElevation", "Minimum elevation"},
+                            {"park", "Park position"}, {"startStop", "Start"}};
+    for (const Field& f : fields) {
+        SCOPED_TRACE(f.objectName);
+        QWidget* widget = window.findChild<QWidget*>(QString::fromLatin1(f.objectName));
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->accessibleName(), QString::fromLatin1(f.accessibleName));
+    }
+}
+
+TEST_F(TrackingWindowTest, TracksShowsTheStateAndStopsTheRotator)
+{
+    double az = 0, el = 0;
+    FakeDaemon daemon([&](int, const std::string& line) { return IdealRotator(line, az, el); });
+    ASSERT_TRUE(daemon.Listening());
+    auto window = Window(daemon.Port());
+    window->show();
+    QTest::mouseClick(Button(*window), Qt::LeftButton);
+    EXPECT_EQ(Button(*window)->text(), QStringLiteral("Stop"));
+    EXPECT_EQ(Button(*window)->accessibleName(), QStringLiteral("Stop"));
+    const QString connected = QStringLiteral("connected to 127.0.0.1:%1").arg(daemon.Port());
+    QTRY_COMPARE_WITH_TIMEOUT(Text(*window, "connection"), connected, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(Text(*window, "moon").startsWith(QStringLiteral("az ")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(Text(*window, "rotator").startsWith(QStringLiteral("az ")), 5000);
+    // The fields are fixed while tracking runs.
+    EXPECT_FALSE(window->findChild<QLineEdit*>(QStringLiteral("host"))->isEnabled());
+
+    QTest::mouseClick(Button(*window), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(Button(*window)->text(), QStringLiteral("Start"), 5000);
+    EXPECT_FALSE(window->Running());
+    EXPECT_EQ(Text(*window, "connection"), QStringLiteral("not connected"));
+    EXPECT_EQ(Text(*window, "lastError"), QStringLiteral("none"));
+    const std::vector<std::string> lines = daemon.Lines().at(0);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "\\dump_state");
+    EXPECT_EQ(lines.back(), "S");
+}
+
+TEST_F(TrackingWindowTest, SettingsAreRememberedForTheUser)
+{
+    {
+        auto window = Window(4599, QStringLiteral("180,5"));
+        window->findChild<QComboBox*>(QStringLiteral("station"))->setCurrentIndex(1);
+        window->findChild<QDoubleSpinBox*>(QStringLiteral("deadband"))->setValue(1.25);
+        window->findChild<QDoubleSpinBox*>(QStringLiteral("minElevation"))->setValue(3);
+        window->Start();
+        window->Stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!window->Running(), 5000);
+    }
+    TrackingWindow again(nullptr, [] { return Stations; });
+    EXPECT_EQ(again.findChild<QLineEdit*>(QStringLiteral("host"))->text(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(again.findChild<QSpinBox*>(QStringLiteral("port"))->value(), 4599);
+    EXPECT_EQ(again.findChild<QComboBox*>(QStringLiteral("station"))->currentIndex(), 1);
+    EXPECT_EQ(again.findChild<QComboBox*>(QStringLiteral("model"))->currentIndex(), 1);
+    EXPECT_NEAR(again.findChild<QDoubleSpinBox*>(QStringLiteral("deadband"))->value(), 1.25, 1e-9);
+    EXPECT_NEAR(again.findChild<QDoubleSpinBox*>(QStringLiteral("minElevation"))->value(), 3, 1e-9);
+    EXPECT_EQ(again.findChild<QLineEdit*>(QStringLiteral("park"))->text(), QStringLiteral("180,5"));
+}
+
+// The network's waits happen on the worker: a reply timeout far longer than
+// Start and Stop may take shows that neither waits for it.
+TEST_F(TrackingWindowTest, FaultsAreShownInWordsWhileTheWindowStaysResponsive)
+{
+    struct Case {
+        const char* name;
+        bool listening;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"refused", false, "Connection refused"},
+        {"silent daemon", true, "no reply to \"\\dump_state\" within 2 s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<FakeDaemon> daemon;
+        int port = FakeDaemon::UnusedPort();
+        if (c.listening) {
+            daemon = std::make_unique<FakeDaemon>([](int, const std::string&) { return std::optional<std::string>(""); });
+            port = daemon->Port();
+        }
+        auto window = Window(port);
+        window->SetTimings(2, 2, 0.1, 0.05);
+        QElapsedTimer clock;
+        clock.start();
+        window->Start();
+        EXPECT_LT(clock.elapsed(), 1000) << "Start waited for the network";
+        QTRY_VERIFY_WITH_TIMEOUT(Text(*window, "lastError").contains(QString::fromLatin1(c.error)), 6000);
+        EXPECT_EQ(Text(*window, "connection"), QStringLiteral("not connected"));
+        EXPECT_TRUE(window->Running()) << "tracking gave up";
+        clock.restart();
+        window->Stop();
+        EXPECT_LT(clock.elapsed(), 1000) << "Stop waited for the network";
+        QTRY_VERIFY_WITH_TIMEOUT(!window->Running(), 6000);
+    }
+}
+
+TEST_F(TrackingWindowTest, ParkPositionIsChecked)
+{
+    struct Case {
+        const char* text;
+        const char* error; // empty: accepted
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"180,0", ""},
+        {" -90.5 , 10 ", ""},
+        {"180", "is not azimuth,elevation"},
+        {"north,0", "is not azimuth,elevation"},
+        {"180,0,0", "is not azimuth,elevation"},
+        {"900,0", "is outside azimuth -360 to 720"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto window = Window(FakeDaemon::UnusedPort(), QString::fromLatin1(c.text));
+        window->Start();
+        if (*c.error) {
+            EXPECT_FALSE(window->Running());
+            EXPECT_TRUE(Text(*window, "lastError").contains(QString::fromLatin1(c.error))) << Text(*window, "lastError").toStdString();
+        } else {
+            EXPECT_TRUE(window->Running());
+            window->Stop();
+        }
+    }
+}
+
+TEST_F(TrackingWindowTest, ShowTrackingWindowKeepsOneWindowPerParent)
+{
+    QWidget parent;
+    int reads = 0;
+    TrackingWindow* first = ShowTrackingWindow(&parent, [&] { ++reads; return Stations; });
+    TrackingWindow* second = ShowTrackingWindow(&parent, [&] { ++reads; return Stations; });
+    EXPECT_EQ(first, second);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_TRUE(first->isWindow());
+    EXPECT_EQ(reads, 0) << "stations are read at Start, not before";
+}
+
+TEST_F(TrackingWindowTest, StationsOfTheEphemerisState)
+{
+    EphemerisState state;
+    state.Latitude1 = 52.8;
+    state.Longitude1 = -6.4;
+    state.Latitude2 = -33.9;
+    state.Longitude2 = -151.2;
+    const std::array<Station, 2> stations = StationsOf(state);
+    EXPECT_NEAR(stations[0].Latitude, 52.8, 1e-12);
+    EXPECT_NEAR(stations[0].Longitude, -6.4, 1e-12);
+    EXPECT_NEAR(stations[1].Latitude, -33.9, 1e-12);
+    EXPECT_NEAR(stations[1].Longitude, -151.2, 1e-12);
+}
+
+} // namespace

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "tracking/RotctldClient.h"
+#include "tracking/Tracker.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+struct SessionSettings {
+    double IntervalSeconds = 2;      ///< between ticks, seconds
+    double FirstBackoffSeconds = 1;  ///< the first wait before connecting again, doubled after each failure
+    double MaxBackoffSeconds = 30;   ///< the longest wait between attempts
+    bool Once = false;               ///< end after the first tick with a known rotator (one move at most)
+    bool ParkOnExit = false;         ///< on a stop, go to the park position after stopping the rotator
+};
+
+// What the session tells its user. Every member may be empty.
+struct SessionObserver {
+    std::function<void(const TrackerEvent&)> Event;
+    // The connection changed: connected or not, and the message for it.
+    std::function<void(bool connected, const std::string& message)> Connection;
+    // After each tick and its replies: the Moon, and the rotator's position
+    // as last read back (none before it has answered).
+    std::function<void(const AzEl& moon, const std::optional<AzEl>& rotator)> Tick;
+};
+
+// Tracks until `stop` is requested (or, with Once, until the first tick is
+// done): connects, reconnecting after a refused or lost connection with
+// back-off and never giving up; ticks every interval with the Moon from
+// `moon` (called on the session's thread); sends what the tracker asks.
+// On a stop it sends the tracker's exit commands and closes. Returns an
+// empty text, or the reason it could not go on (the Moon source failed).
+std::string RunTrackingSession(Tracker& tracker, RotatorLink& link, const std::function<AzEl()>& moon,
+                               const SessionSettings& settings, const StopSignal& stop,
+                               const SessionObserver& observer);

@@ -1,0 +1,384 @@
+#include "tracking/gui/TrackingWindow.h"
+
+#include "ephemeris/Ephemeris.h"
+#include "tracking/MoonSource.h"
+#include "tracking/TrackingSession.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <charconv>
+#include <stdexcept>
+
+namespace {
+
+QSettings UserSettings()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quelmar"),
+                     QStringLiteral("Quelmar"));
+}
+
+const QString HostKey = QStringLiteral("Tracking/Host");
+const QString PortKey = QStringLiteral("Tracking/Port");
+const QString StationKey = QStringLiteral("Tracking/Station");
+const QString ModelKey = QStringLiteral("Tracking/Model");
+const QString DeadbandKey = QStringLiteral("Tracking/Deadband");
+const QString MinElevationKey = QStringLiteral("Tracking/MinElevation");
+const QString ParkKey = QStringLiteral("Tracking/Park");
+
+QString Degrees(const AzEl& position)
+{
+    return QStringLiteral("az %1° el %2°")
+        .arg(QString::fromStdString(FormatDegrees(position.Azimuth)),
+             QString::fromStdString(FormatDegrees(position.Elevation)));
+}
+
+// A label of the live state whose text assistive technology reads too.
+QLabel* StateLabel(const QString& objectName, const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setObjectName(objectName);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setWordWrap(true);
+    return label;
+}
+
+std::optional<double> Number(const QString& text)
+{
+    const std::string bytes = text.trimmed().toStdString();
+    double value = 0;
+    auto [end, error] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), value);
+    if (bytes.empty() || error != std::errc{} || end != bytes.data() + bytes.size())
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+std::array<Station, 2> StationsOf(const EphemerisState& state)
+{
+    return {Station{state.Latitude1, state.Longitude1, 0}, Station{state.Latitude2, state.Longitude2, 0}};
+}
+
+TrackingWindowSettings LoadTrackingSettings()
+{
+    const QSettings settings = UserSettings();
+    TrackingWindowSettings s;
+    s.Host = settings.value(HostKey, s.Host).toString();
+    s.Port = std::clamp(settings.value(PortKey, s.Port).toInt(), 1, 65535);
+    s.Station = settings.value(StationKey, s.Station).toInt() == 2 ? 2 : 1;
+    s.Precise = settings.value(ModelKey, QStringLiteral("precise")).toString() != QStringLiteral("series");
+    s.DeadbandDeg = std::clamp(settings.value(DeadbandKey, s.DeadbandDeg).toDouble(), 0.0, 45.0);
+    s.MinElevationDeg = std::clamp(settings.value(MinElevationKey, s.MinElevationDeg).toDouble(), -90.0, 90.0);
+    s.Park = settings.value(ParkKey, s.Park).toString();
+    return s;
+}
+
+void SaveTrackingSettings(const TrackingWindowSettings& s)
+{
+    QSettings settings = UserSettings();
+    settings.setValue(HostKey, s.Host);
+    settings.setValue(PortKey, s.Port);
+    settings.setValue(StationKey, s.Station);
+    settings.setValue(ModelKey, s.Precise ? QStringLiteral("precise") : QStringLiteral("series"));
+    settings.setValue(DeadbandKey, s.DeadbandDeg);
+    settings.setValue(MinElevationKey, s.MinElevationDeg);
+    settings.setValue(ParkKey, s.Park);
+}
+
+std::optional<AzEl> ParsePark(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    const QStringList parts = trimmed.split(QLatin1Char(','));
+    const std::optional<double> azimuth = parts.size() == 2 ? Number(parts[0]) : std::nullopt;
+    const std::optional<double> elevation = parts.size() == 2 ? Number(parts[1]) : std::nullopt;
+    if (!azimuth || !elevation)
+        throw std::invalid_argument("the park position \"" + trimmed.toStdString() +
+                                    "\" is not azimuth,elevation (for example 180,0)");
+    if (*azimuth < -360 || *azimuth > 720 || *elevation < -90 || *elevation > 180)
+        throw std::invalid_argument("the park position \"" + trimmed.toStdString() +
+                                    "\" is outside azimuth -360 to 720, elevation -90 to 180");
+    return AzEl{*azimuth, *elevation};
+}
+
+TrackingWindow::TrackingWindow(QWidget* parent, StationsSource stations)
+    : QWidget(parent, Qt::Window), stations_(std::move(stations))
+{
+    setObjectName(QStringLiteral("TrackingWindow"));
+    setWindowTitle(tr("Rotator tracking"));
+    setAccessibleName(windowTitle());
+    // Wide enough that the state reads in whole lines.
+    setMinimumWidth(440);
+    new QVBoxLayout(this);
+    BuildFields();
+    BuildState();
+    ReadSettings();
+    ShowIdle();
+    connect(startStop_, &QPushButton::clicked, this, &TrackingWindow::StartOrStop);
+}
+
+TrackingWindow::~TrackingWindow()
+{
+    if (worker_.joinable()) {
+        stop_->Request();
+        worker_.join();
+    }
+}
+
+void TrackingWindow::BuildFields()
+{
+    auto* group = new QGroupBox(tr("Rotator"));
+    auto* form = new QFormLayout(group);
+    auto add = [&](const QString& label, QWidget* field, const QString& objectName) {
+        field->setObjectName(objectName);
+        QString name = label;
+        name.chop(1); // the colon
+        field->setAccessibleName(name);
+        form->addRow(label, field);
+    };
+
+    host_ = new QLineEdit;
+    add(tr("Host:"), host_, QStringLiteral("host"));
+    port_ = new QSpinBox;
+    port_->setRange(1, 65535);
+    add(tr("Port:"), port_, QStringLiteral("port"));
+    station_ = new QComboBox;
+    station_->addItems({tr("Station 1"), tr("Station 2")});
+    add(tr("Station:"), station_, QStringLiteral("station"));
+    model_ = new QComboBox;
+    model_->addItems({tr("precise"), tr("classic series")});
+    add(tr("Model:"), model_, QStringLiteral("model"));
+    deadband_ = new QDoubleSpinBox;
+    deadband_->setRange(0, 45);
+    deadband_->setDecimals(2);
+    deadband_->setSingleStep(0.1);
+    deadband_->setSuffix(QStringLiteral("°"));
+    add(tr("Deadband:"), deadband_, QStringLiteral("deadband"));
+    minElevation_ = new QDoubleSpinBox;
+    minElevation_->setRange(-90, 90);
+    minElevation_->setDecimals(1);
+    minElevation_->setSuffix(QStringLiteral("°"));
+    add(tr("Minimum elevation:"), minElevation_, QStringLiteral("minElevation"));
+    park_ = new QLineEdit;
+    park_->setPlaceholderText(tr("hold (or az,el such as 180,0)"));
+    add(tr("Park position:"), park_, QStringLiteral("park"));
+
+    startStop_ = new QPushButton;
+    startStop_->setObjectName(QStringLiteral("startStop"));
+    form->addRow(startStop_);
+    static_cast<QVBoxLayout*>(QWidget::layout())->addWidget(group);
+}
+
+void TrackingWindow::BuildState()
+{
+    auto* group = new QGroupBox(tr("State"));
+    auto* form = new QFormLayout(group);
+    connection_ = StateLabel(QStringLiteral("connection"), tr("not connected"));
+    moon_ = StateLabel(QStringLiteral("moon"), QStringLiteral("-"));
+    rotator_ = StateLabel(QStringLiteral("rotator"), QStringLiteral("-"));
+    lastError_ = StateLabel(QStringLiteral("lastError"), tr("none"));
+    form->addRow(tr("Connection:"), connection_);
+    form->addRow(tr("Moon:"), moon_);
+    form->addRow(tr("Rotator:"), rotator_);
+    form->addRow(tr("Last error:"), lastError_);
+    static_cast<QVBoxLayout*>(QWidget::layout())->addWidget(group);
+}
+
+void TrackingWindow::ReadSettings()
+{
+    const TrackingWindowSettings s = LoadTrackingSettings();
+    host_->setText(s.Host);
+    port_->setValue(s.Port);
+    station_->setCurrentIndex(s.Station - 1);
+    model_->setCurrentIndex(s.Precise ? 0 : 1);
+    deadband_->setValue(s.DeadbandDeg);
+    minElevation_->setValue(s.MinElevationDeg);
+    park_->setText(s.Park);
+}
+
+TrackingWindowSettings TrackingWindow::CurrentSettings() const
+{
+    TrackingWindowSettings s;
+    s.Host = host_->text().trimmed();
+    s.Port = port_->value();
+    s.Station = station_->currentIndex() + 1;
+    s.Precise = model_->currentIndex() == 0;
+    s.DeadbandDeg = deadband_->value();
+    s.MinElevationDeg = minElevation_->value();
+    s.Park = park_->text().trimmed();
+    return s;
+}
+
+void TrackingWindow::SetTimings(double connectSeconds, double replySeconds, double firstBackoffSeconds,
+                                double intervalSeconds)
+{
+    connectSeconds_ = connectSeconds;
+    replySeconds_ = replySeconds;
+    firstBackoffSeconds_ = firstBackoffSeconds;
+    intervalSeconds_ = intervalSeconds;
+}
+
+void TrackingWindow::ShowIdle()
+{
+    startStop_->setText(tr("Start"));
+    startStop_->setAccessibleName(startStop_->text());
+    startStop_->setEnabled(true);
+    for (QWidget* field : std::initializer_list<QWidget*>{host_, port_, station_, model_, deadband_, minElevation_, park_})
+        field->setEnabled(true);
+}
+
+void TrackingWindow::StartOrStop()
+{
+    if (Running())
+        Stop();
+    else
+        Start();
+}
+
+void TrackingWindow::Start()
+{
+    if (Running())
+        return;
+    const TrackingWindowSettings s = CurrentSettings();
+    TrackerSettings trackerSettings;
+    trackerSettings.DeadbandDeg = s.DeadbandDeg;
+    trackerSettings.MinElevationDeg = s.MinElevationDeg;
+    try {
+        trackerSettings.Park = ParsePark(s.Park);
+    } catch (const std::invalid_argument& e) {
+        ShowError(QString::fromStdString(e.what()));
+        return;
+    }
+    if (s.Host.isEmpty()) {
+        ShowError(tr("no host: enter where the rotator daemon runs"));
+        return;
+    }
+    SaveTrackingSettings(s);
+
+    const std::array<Station, 2> stations = stations_ ? stations_() : std::array<Station, 2>{};
+    ModelOptions model;
+    model.Model = s.Precise ? EphemerisModel::Precise : EphemerisModel::Series;
+    const int which = s.Station - 1;
+    ClientTimeouts timeouts{connectSeconds_, replySeconds_};
+    SessionSettings sessionSettings;
+    sessionSettings.IntervalSeconds = intervalSeconds_;
+    sessionSettings.FirstBackoffSeconds = firstBackoffSeconds_;
+
+    lastError_->setText(tr("none"));
+    connection_->setText(tr("connecting to %1:%2").arg(s.Host).arg(s.Port));
+    startStop_->setText(tr("Stop"));
+    startStop_->setAccessibleName(startStop_->text());
+    for (QWidget* field : std::initializer_list<QWidget*>{host_, port_, station_, model_, deadband_, minElevation_, park_})
+        field->setEnabled(false);
+
+    stop_ = std::make_shared<StopSignal>();
+    std::shared_ptr<StopSignal> stop = stop_;
+    const std::string host = s.Host.toStdString();
+    const int port = s.Port;
+    worker_ = std::thread([this, stop, host, port, timeouts, sessionSettings, trackerSettings, stations, model,
+                           which] {
+        SessionObserver observer;
+        observer.Connection = [this](bool connected, const std::string& message) {
+            const QString text = QString::fromStdString(message);
+            QMetaObject::invokeMethod(this, [this, connected, text] { ShowConnection(connected, text); },
+                                      Qt::QueuedConnection);
+        };
+        observer.Event = [this](const TrackerEvent& event) {
+            const bool error = event.Kind == TrackerEventKind::RotatorError ||
+                               event.Kind == TrackerEventKind::ProtocolError ||
+                               event.Kind == TrackerEventKind::NotFollowing;
+            if (!error)
+                return;
+            const QString text = QString::fromStdString(event.Message);
+            QMetaObject::invokeMethod(this, [this, text] { ShowError(text); }, Qt::QueuedConnection);
+        };
+        observer.Tick = [this](const AzEl& moon, const std::optional<AzEl>& rotator) {
+            QMetaObject::invokeMethod(this, [this, moon, rotator] { ShowPositions(moon, rotator); },
+                                      Qt::QueuedConnection);
+        };
+        Tracker tracker(trackerSettings);
+        RotctldClient client(host, port, timeouts, stop.get());
+        const std::string failure = RunTrackingSession(
+            tracker, client, [&] { return MoonFor(model, stations, which, std::chrono::system_clock::now()); },
+            sessionSettings, *stop, observer);
+        const QString text = QString::fromStdString(failure);
+        QMetaObject::invokeMethod(this, [this, text] { Finished(text); }, Qt::QueuedConnection);
+    });
+}
+
+void TrackingWindow::Stop()
+{
+    if (!Running() || !stop_)
+        return;
+    // The worker stops the rotator and closes; the window hears when it is done.
+    stop_->Request();
+    startStop_->setEnabled(false);
+    connection_->setText(tr("stopping"));
+}
+
+void TrackingWindow::Finished(const QString& failure)
+{
+    if (worker_.joinable())
+        worker_.join();
+    stop_.reset();
+    if (!failure.isEmpty())
+        ShowError(failure);
+    connection_->setText(tr("not connected"));
+    ShowIdle();
+}
+
+void TrackingWindow::ShowConnection(bool connected, const QString& message)
+{
+    if (!Running())
+        return;
+    if (connected) {
+        connection_->setText(message);
+        return;
+    }
+    connection_->setText(tr("not connected"));
+    if (!message.startsWith(QStringLiteral("disconnected")))
+        ShowError(message);
+}
+
+void TrackingWindow::ShowError(const QString& message)
+{
+    lastError_->setText(message);
+}
+
+void TrackingWindow::ShowPositions(const AzEl& moon, const std::optional<AzEl>& rotator)
+{
+    moon_->setText(Degrees(moon));
+    rotator_->setText(rotator ? Degrees(*rotator) : tr("no position read"));
+}
+
+void TrackingWindow::closeEvent(QCloseEvent* event)
+{
+    // Closing the window ends tracking; the rotator is stopped in the background.
+    Stop();
+    event->accept();
+}
+
+TrackingWindow* ShowTrackingWindow(QWidget* parent, StationsSource stations)
+{
+    auto* window = parent ? parent->findChild<TrackingWindow*>(QStringLiteral("TrackingWindow"),
+                                                               Qt::FindDirectChildrenOnly)
+                          : nullptr;
+    if (!window)
+        window = new TrackingWindow(parent, std::move(stations));
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "ephemeris/Sky.h"
+#include "tracking/RotctldProtocol.h"
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class StopSignal;
+struct EphemerisState;
+
+// Where the stations are when tracking starts (read on the user-interface
+// thread, at each Start).
+using StationsSource = std::function<std::array<Station, 2>()>;
+
+// The two stations of an ephemeris state (heights 0).
+std::array<Station, 2> StationsOf(const EphemerisState& state);
+
+// The settings of the window, as remembered for the user.
+struct TrackingWindowSettings {
+    QString Host = QStringLiteral("localhost");
+    int Port = DefaultRotctldPort;
+    int Station = 1;                 ///< 1 or 2
+    bool Precise = true;             ///< the precise model, else the classic series
+    double DeadbandDeg = 0.5;
+    double MinElevationDeg = 0;
+    QString Park;                    ///< "AZ,EL", empty to hold
+};
+
+// Reads and writes them in the user's settings (QSettings, group "Tracking").
+TrackingWindowSettings LoadTrackingSettings();
+void SaveTrackingSettings(const TrackingWindowSettings& settings);
+
+// "180,0" -> 180/0; nothing for an empty text; raises std::invalid_argument
+// with the reason in words for anything else.
+std::optional<AzEl> ParsePark(const QString& text);
+
+// The "Rotator tracking" window: where the rotator daemon is, which station,
+// deadband, minimum elevation and park position; Start/Stop; and the live
+// state. The session runs on a worker thread, so the window never waits for
+// the network; what the worker learns reaches the window as queued calls.
+class TrackingWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    TrackingWindow(QWidget* parent, StationsSource stations);
+    ~TrackingWindow() override;
+
+    bool Running() const { return worker_.joinable(); }
+    // The client's timeouts and back-off, in seconds (short ones in tests).
+    void SetTimings(double connectSeconds, double replySeconds, double firstBackoffSeconds, double intervalSeconds);
+
+    void Start();
+    void Stop();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildFields();
+    void BuildState();
+    void ReadSettings();
+    TrackingWindowSettings CurrentSettings() const;
+    void StartOrStop();
+    void ShowIdle();
+    void Finished(const QString& failure);
+    void ShowConnection(bool connected, const QString& message);
+    void ShowError(const QString& message);
+    void ShowPositions(const AzEl& moon, const std::optional<AzEl>& rotator);
+
+    StationsSource stations_;
+    QLineEdit* host_ = nullptr;
+    QSpinBox* port_ = nullptr;
+    QComboBox* station_ = nullptr;
+    QComboBox* model_ = nullptr;
+    QDoubleSpinBox* deadband_ = nullptr;
+    QDoubleSpinBox* minElevation_ = nullptr;
+    QLineEdit* park_ = nullptr;
+    QPushButton* startStop_ = nullptr;
+    QLabel* connection_ = nullptr;
+    QLabel* moon_ = nullptr;
+    QLabel* rotator_ = nullptr;
+    QLabel* lastError_ = nullptr;
+
+    double connectSeconds_ = 5;
+    double replySeconds_ = 5;
+    double firstBackoffSeconds_ = 1;
+    double intervalSeconds_ = 2;
+
+    std::shared_ptr<StopSignal> stop_;
+    std::thread worker_;
+};
+
+// Shows the one tracking window of `parent` (making it on first use), in
+// front. The AZ/EL window passes a source that reads its ephemeris state.
+TrackingWindow* ShowTrackingWindow(QWidget* parent, StationsSource stations);
