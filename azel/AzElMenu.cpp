@@ -6,6 +6,8 @@
 #include <QWidget>
 
 #include "ephemeris/Ephemeris.h"
+#include "planner/gui/PlannerWindow.h"
+#include "tracking/gui/TrackingWindow.h"
 
 const QString AzElMenu::ClassicText = QStringLiteral("Classic series");
 const QString AzElMenu::PreciseText = QStringLiteral("Precise (ERFA)");
@@ -60,8 +62,12 @@ AzElMenu::AzElMenu(QWidget* window)
     connect(precise_, &QAction::triggered, this, [this] { SetModel(EphemerisModel::Precise); });
 
     menu_->addSeparator();
-    // Further entries of the window follow here, one line each, e.g.
-    //   menu_->addAction(QStringLiteral("Planner…"), window, [] { ShowPlanner(); });
+    // The windows of their own that work from this window's stations.
+    auto* tracking = menu_->addAction(QStringLiteral("Rotator tracking…"), window,
+                                      [window] { ShowTrackingWindow(window, [] { return StationsOf(Ephemeris()); }); });
+    tracking->setObjectName(QStringLiteral("RotatorTrackingAction"));
+    auto* planner = menu_->addAction(QStringLiteral("Planner…"), window, [window] { ShowPlannerWindow(window); });
+    planner->setObjectName(QStringLiteral("PlannerAction"));
 }
 
 void AzElMenu::SetModel(EphemerisModel model)
