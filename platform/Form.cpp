@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QPointer>
 
+#include "platform/ErrorBox.h"
+
 namespace {
 
 QPointer<TForm>& ActiveFormSlot()
@@ -44,7 +46,7 @@ void NoteActiveForm(TForm* form)
     TForm* previous = active.data();
     active = form;
     if (previous != nullptr) {
-        previous->FormDeactivate();
+        RunGuarded([&] { previous->FormDeactivate(); });
     }
     if (form != nullptr && active.data() == form) {
         form->FormActivate();
@@ -54,4 +56,22 @@ void NoteActiveForm(TForm* form)
 TForm* ActiveForm()
 {
     return ActiveFormSlot().data();
+}
+
+bool DeactivateActiveForm()
+{
+    QPointer<TForm>& active = ActiveFormSlot();
+    TForm* form = active.data();
+    if (form == nullptr) {
+        return true;
+    }
+    bool deactivated = false;
+    RunGuarded([&] {
+        form->FormDeactivate();
+        deactivated = true;
+    });
+    if (deactivated && active.data() == form) {
+        active = nullptr;
+    }
+    return deactivated;
 }

@@ -4,7 +4,9 @@
 
 // A window of the program with activation handlers, in the classic sense:
 // FormActivate runs when the window becomes the program's active form,
-// FormDeactivate when another form of the program takes that place. Leaving
+// FormDeactivate when another form of the program takes that place or the
+// program ends; it raises an error (QuelmarError) when what the form keeps
+// on leaving could not be kept. Leaving
 // the application and coming back changes nothing. The previous form's
 // FormDeactivate always runs before the next form's FormActivate.
 //
@@ -27,7 +29,16 @@ protected:
 // Makes form the program's active form: runs the previous one's
 // FormDeactivate, then form's FormActivate. Nothing happens when form is
 // already the active one. nullptr stands for a window without handlers.
+// FormDeactivate may raise an error (a failed save): it is shown in the
+// error box and the switch goes on, as the user asked for it.
 void NoteActiveForm(TForm* form);
+
+// For ending the program: runs the active form's FormDeactivate and leaves
+// the program without an active form. When FormDeactivate raises, the error
+// is shown in the error box, the form stays the active one and the result is
+// false: the caller keeps the program open so that the user can mend what
+// would otherwise be lost. True without an active form.
+bool DeactivateActiveForm();
 
 // The program's active form, or nullptr.
 TForm* ActiveForm();
