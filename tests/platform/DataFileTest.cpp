@@ -115,7 +115,7 @@ TEST_F(DataFileTest, DirectoryIsNeitherReadNorReplaced)
 }
 
 // Under Qt's file names the same rules hold: a name taken by a device (here
-// through a link: it would read as empty or without end) or by a FIFO (its
+// through a link: it would read without end) or by a FIFO (its
 // open would block) is refused in words, and nothing replaces it.
 TEST_F(DataFileTest, NoRegularFileIsNeitherReadNorReplaced)
 {
@@ -125,7 +125,7 @@ TEST_F(DataFileTest, NoRegularFileIsNeitherReadNorReplaced)
         const char* cause;
     };
     const Case cases[] = {
-        {"link to the null device", [](const QString& p) { return QFile::link(QStringLiteral("/dev/null"), p); },
+        {"link to the zero device", [](const QString& p) { return QFile::link(QStringLiteral("/dev/zero"), p); },
          "device"},
         {"FIFO", [](const QString& p) { return ::mkfifo(QFile::encodeName(p).constData(), 0644) == 0; },
          "named pipe (FIFO)"},
