@@ -479,6 +479,13 @@ void TForm2::FormDeactivate()
     StoreStations();
 }
 
+void TForm2::FormCloseQuery()
+{
+    if (unsaved_) {
+        StoreStations();
+    }
+}
+
 void TForm2::FormClose()
 {
     SaveStations();

@@ -33,6 +33,9 @@ public:
 
     void FormActivate() override;
     void FormDeactivate() override;
+    // Values that did not reach the station file (a failed save) are saved
+    // now; raises when that fails again.
+    void FormCloseQuery() override;
 
     // Takes the station entries and writes the station file. A failure is
     // shown in the error box; the values in memory then stay in force at the

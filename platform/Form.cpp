@@ -1,5 +1,6 @@
 #include "platform/Form.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QPointer>
 
@@ -74,4 +75,23 @@ bool DeactivateActiveForm()
         active = nullptr;
     }
     return deactivated;
+}
+
+TForm* QueryCloseForms()
+{
+    for (QWidget* widget : QApplication::allWidgets()) {
+        auto* form = qobject_cast<TForm*>(widget);
+        if (form == nullptr) {
+            continue;
+        }
+        bool agreed = false;
+        RunGuarded([&] {
+            form->FormCloseQuery();
+            agreed = true;
+        });
+        if (!agreed) {
+            return form;
+        }
+    }
+    return nullptr;
 }

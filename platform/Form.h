@@ -21,6 +21,10 @@ public:
 
     virtual void FormActivate() {}
     virtual void FormDeactivate() {}
+    // Asked of every form when the program is about to end: raises an error
+    // (QuelmarError) when the form holds values of the user's that it could
+    // not keep, so that the program stays open. Does nothing by default.
+    virtual void FormCloseQuery() {}
 
 protected:
     bool event(QEvent* event) override;
@@ -42,3 +46,9 @@ bool DeactivateActiveForm();
 
 // The program's active form, or nullptr.
 TForm* ActiveForm();
+
+// For ending the program, after DeactivateActiveForm: asks every form's
+// FormCloseQuery. The first one that raises has its error shown in the error
+// box and is returned, so that the caller can keep the program open and show
+// that form; nullptr when every form agrees.
+TForm* QueryCloseForms();

@@ -333,6 +333,13 @@ void TForm1::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // A window that is not the active one may still hold values that did not
+    // reach its file (its last save failed): it is shown for mending.
+    if (TForm* holding = QueryCloseForms()) {
+        event->ignore();
+        ShowForm(holding);
+        return;
+    }
     event->accept();
     QCoreApplication::quit();
 }

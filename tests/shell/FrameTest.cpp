@@ -316,7 +316,15 @@ public:
         }
     }
 
+    void FormCloseQuery() override
+    {
+        if (failClosing) {
+            throw InOutError(name_.toStdString() + " still holds unsaved values");
+        }
+    }
+
     bool failLeaving = false;
+    bool failClosing = false;
 
 private:
     QString name_;
@@ -408,6 +416,22 @@ TEST_F(FrameActivationTest, ClosingStopsWhenTheActiveFormCannotKeepItsValues)
     EXPECT_TRUE(frame_->close());
     EXPECT_EQ(ActiveForm(), nullptr);
     EXPECT_EQ(log_, QStringList({"A-", "A-"}));
+    EXPECT_EQ(errors_.size(), 1);
+}
+
+// A window that is not the active one but holds values it could not save
+// keeps the program open too, and is brought to the front.
+TEST_F(FrameActivationTest, ClosingStopsWhenAnotherFormHoldsUnsavedValues)
+{
+    b_->failClosing = true;
+    EXPECT_FALSE(frame_->close());
+    EXPECT_TRUE(frame_->isVisible());
+    EXPECT_EQ(errors_, QStringList{"B still holds unsaved values"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveForm() == static_cast<TForm*>(b_); }));
+    EXPECT_EQ(frame_->MdiArea->activeSubWindow(), childB_);
+
+    b_->failClosing = false;
+    EXPECT_TRUE(frame_->close());
     EXPECT_EQ(errors_.size(), 1);
 }
 

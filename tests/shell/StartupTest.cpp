@@ -226,6 +226,32 @@ TEST_F(StartupTest, ClosingWithAnInvalidEntryStaysOpenUntilItIsMended)
     EXPECT_EQ(errors_.size(), 1);
 }
 
+// Station values whose save failed when the user switched to another window
+// are not dropped by closing from there: the AZ/EL window comes back with the
+// box, and once the file can be written, closing saves them.
+TEST_F(StartupTest, ClosingFromAnotherWindowKeepsTheAzElWindowsUnsavedValues)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveForm() == static_cast<TForm*>(Form2); }));
+    Form2->Panel22Click();
+    Form2->Edit1->setText("12.5");
+    // Something that is no regular file has taken the station file's name.
+    QFile::remove(dir_.filePath("EMEData.Dat"));
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("EMEData.Dat"));
+    QTest::mouseClick(Form1->SpeedButton2, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveForm() == static_cast<TForm*>(Form3); }));
+    ASSERT_FALSE(errors_.isEmpty());
+    errors_.clear();
+
+    EXPECT_FALSE(Form1->close());
+    ASSERT_EQ(errors_.size(), 1);
+    EXPECT_TRUE(errors_.front().startsWith("Cannot create file EMEData.Dat: Is a directory")) << errors_.front().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveForm() == static_cast<TForm*>(Form2); }));
+
+    ASSERT_TRUE(QDir(dir_.path()).rmdir("EMEData.Dat"));
+    EXPECT_TRUE(Form1->close());
+    EXPECT_EQ(ReadFile("EMEData.Dat").left(25), QByteArray(" 1.25000000000000E+0001\r\n"));
+}
+
 // The program started over a station file with a bad line: one message that
 // says where and what follows, and neither the start-up's changes of focus,
 // nor a switch to another window, nor the end of the program touch the file.
