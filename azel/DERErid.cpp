@@ -777,7 +777,12 @@ void TForm2::StoreStations()
                              + (severalValues ? "them" : "it") + " to save the stations.");
         }
         const EphemerisState& state = Ephemeris();
-        SaveStationFile(StationFileName, {state.Latitude1, state.Longitude1, state.Latitude2, state.Longitude2});
+        try {
+            SaveStationFile(StationFileName, {state.Latitude1, state.Longitude1, state.Latitude2, state.Longitude2});
+        } catch (const InOutError& error) {
+            throw InOutError(std::string(error.what())
+                             + ". The stations as entered stay in force until a save succeeds.");
+        }
     } catch (...) {
         unsaved_ = true;
         throw;

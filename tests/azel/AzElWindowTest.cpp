@@ -701,6 +701,8 @@ TEST_F(AzElWindow, FailedSaveKeepsTheTypedValuesUntilASaveSucceeds)
     }
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors.front().contains(QString::fromLatin1(StationFileName))) << errors.front().toStdString();
+    EXPECT_EQ(errors.front(), QStringLiteral("Cannot write file EMEData.Dat: File too large. The stations as entered "
+                                             "stay in force until a save succeeds."));
     EXPECT_EQ(FileBytes(), file);
 
     // The next activation keeps what was typed rather than the older file.
