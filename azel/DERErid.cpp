@@ -7,7 +7,6 @@
 #include <QPalette>
 #include <QScreen>
 #include <QTimer>
-#include <algorithm>
 #include <numbers>
 #include <string>
 
@@ -768,13 +767,7 @@ void TForm2::StoreStations()
             for (std::size_t i = 0; i < missing.size(); ++i) {
                 missing[i] = !known_[i];
             }
-            const std::string names = StationValueNames(missing);
-            const bool severalParts = names.find(" and ") != std::string::npos;
-            const bool severalValues = std::count(missing.begin(), missing.end(), true) > 1;
-            throw InOutError(std::string(StationFileName) + " was not written: " + names
-                             + (severalParts ? " were" : " was") + " not read from it and "
-                             + (severalParts ? "have" : "has") + " not been entered. Enter "
-                             + (severalValues ? "them" : "it") + " to save the stations.");
+            throw InOutError(StationFileWithheld(missing, StationFileName));
         }
         const EphemerisState& state = Ephemeris();
         try {

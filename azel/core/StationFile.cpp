@@ -231,3 +231,13 @@ StationFileContents ReadStationFile(const std::string& path)
     }
     return ParseStationFile(*bytes, fileName);
 }
+
+std::string StationFileWithheld(const std::array<bool, 4>& missing, std::string_view fileName)
+{
+    const std::string names = StationValueNames(missing);
+    const bool severalParts = PartsOf(names) > 1;
+    const bool severalValues = CountOf(missing) > 1;
+    return std::string(fileName) + " was not written: " + names + (severalParts ? " were" : " was")
+           + " not read from it and " + (severalParts ? "have" : "has") + " not been entered. Enter "
+           + (severalValues ? "them" : "it") + " to save the stations.";
+}

@@ -79,3 +79,9 @@ StationFileContents ReadStationFile(const std::string& path);
 // order; "station 1" and "station 2" when both of a station's values are
 // meant. For messages.
 std::string StationValueNames(const std::array<bool, 4>& which);
+
+// Why the station file is not written while the values marked in missing
+// (read from none of its lines, entered by nobody) would have to be made up:
+// "EMEData.Dat was not written: station 1's longitude was not read from it
+// and has not been entered. Enter it to save the stations."
+std::string StationFileWithheld(const std::array<bool, 4>& missing, std::string_view fileName);

@@ -157,6 +157,29 @@ TEST(StationFileContents, BadLinesKeepTheirDefaultsAndAreNamed)
     }
 }
 
+TEST(StationFileContents, WithheldSaveNamesWhatIsMissing)
+{
+    struct Case {
+        std::array<bool, 4> missing;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{false, true, false, false},
+         "EMEData.Dat was not written: station 1's longitude was not read from it and has not been entered. Enter it "
+         "to save the stations."},
+        {{false, false, true, true},
+         "EMEData.Dat was not written: station 2 was not read from it and has not been entered. Enter them to save "
+         "the stations."},
+        {{true, false, true, false},
+         "EMEData.Dat was not written: station 1's latitude and station 2's latitude were not read from it and have "
+         "not been entered. Enter them to save the stations."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(StationFileWithheld(c.missing, "EMEData.Dat"), c.message);
+    }
+}
+
 TEST(StationFile, WrittenValuesComeBackToFifteenDigits)
 {
     const StationValues values{48.1375123456789, -179.999999999999, 1.23456789012345e-5, 89.9999999999999};
