@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <numbers>
+#include <string>
 
 #include "azel/AzElMenu.h"
 #include "azel/core/StationFile.h"
@@ -460,8 +461,9 @@ void TForm2::FormActivate()
             move(0, 0);
             resize(ScreenSize(this));
         }
-        // 2.
-        LoadStations();
+        // 2. The stations; what the file could not give is reported once
+        //    the window is complete, so that it works meanwhile.
+        const std::string stationProblem = LoadStations();
         // 3.
         state.DegPerRad = 180.0 / std::numbers::pi;
         // 4.
@@ -483,12 +485,22 @@ void TForm2::FormActivate()
         LayoutPanels();
         ReadClock();
         UpdatePositions();
+        if (!stationProblem.empty()) {
+            throw InOutError(stationProblem);
+        }
     });
 }
 
 void TForm2::FormDeactivate()
 {
-    SaveStations();
+    StoreStations();
+}
+
+void TForm2::FormCloseQuery()
+{
+    if (unsaved_) {
+        StoreStations();
+    }
 }
 
 void TForm2::FormClose()
@@ -692,6 +704,7 @@ void TForm2::OpenStationEntry(std::size_t index)
     QLineEdit* entry = stationEntries_[index];
     entry->setGeometry(stationPanels_[index]->rect());
     entry->setText(FormatFloat("###0.0000", Ephemeris().*StationMembers[index]));
+    entered_[index] = true;
     MaskEdit1->hide();
     MaskEdit2->hide();
     entry->setFocus();
@@ -740,6 +753,13 @@ void TForm2::ApplyStationEntries()
     for (std::size_t i = 0; i < stationEntries_.size(); ++i) {
         state.*StationMembers[i] = StrToFloat(stationEntries_[i]->text());
     }
+    // What the user opened or typed into is the user's value from now on.
+    for (std::size_t i = 0; i < stationEntries_.size(); ++i) {
+        if (entered_[i] || stationEntries_[i]->isModified()) {
+            known_[i] = true;
+            userApplied_ = true;
+        }
+    }
     ShowStationCaptions();
 }
 
@@ -753,33 +773,57 @@ void TForm2::ShowStationCaptions()
 
 void TForm2::SaveStations()
 {
-    RunGuarded([&] {
-        try {
-            ApplyStationEntries();
-            const EphemerisState& state = Ephemeris();
-            SaveStationFile(StationFileName,
-                            {state.Latitude1, state.Longitude1, state.Latitude2, state.Longitude2});
-        } catch (...) {
-            saveFailed_ = true;
-            throw;
-        }
-        saveFailed_ = false;
-    });
+    RunGuarded([&] { StoreStations(); });
 }
 
-void TForm2::LoadStations()
+void TForm2::StoreStations()
 {
-    // After a failed save the file is older than what the user typed: keep
-    // the values in memory until a save succeeds.
-    if (saveFailed_) {
-        return;
-    }
-    EphemerisState& state = Ephemeris();
-    const StationTargets targets = {&state.Latitude1, &state.Longitude1, &state.Latitude2, &state.Longitude2};
-    if (!LoadStationFile(StationFileName, targets)) {
-        const StationValues defaults = DefaultStations();
-        for (std::size_t i = 0; i < targets.size(); ++i) {
-            *targets[i] = defaults[i];
+    try {
+        ApplyStationEntries();
+        if (known_ != std::array<bool, 4>{true, true, true, true}) {
+            // The file holds values the program could not read; writing it
+            // now would put defaults in their place.
+            if (!userApplied_) {
+                return; // nothing of the user's is at stake: the file stays
+            }
+            std::array<bool, 4> missing{};
+            for (std::size_t i = 0; i < missing.size(); ++i) {
+                missing[i] = !known_[i];
+            }
+            throw InOutError(StationFileWithheld(missing, StationFileName));
         }
+        const EphemerisState& state = Ephemeris();
+        try {
+            SaveStationFile(StationFileName, {state.Latitude1, state.Longitude1, state.Latitude2, state.Longitude2});
+        } catch (const InOutError& error) {
+            throw InOutError(std::string(error.what())
+                             + ". The stations as entered stay in force until a save succeeds.");
+        }
+    } catch (...) {
+        unsaved_ = true;
+        throw;
     }
+    unsaved_ = false;
+    userApplied_ = false;
+}
+
+std::string TForm2::LoadStations()
+{
+    // Values that have not reached the file are newer than it: they stay in
+    // force until a save succeeds.
+    if (unsaved_) {
+        return {};
+    }
+    const StationFileContents contents = ReadStationFile(StationFileName);
+    EphemerisState& state = Ephemeris();
+    for (std::size_t i = 0; i < StationMembers.size(); ++i) {
+        state.*StationMembers[i] = contents.values[i];
+    }
+    known_ = contents.fromFile;
+    entered_ = {};
+    userApplied_ = false;
+    // A file read only in part is not read again (and reported again) at
+    // every activation; its values and the user's stay in memory.
+    unsaved_ = !contents.Complete();
+    return contents.problem;
 }

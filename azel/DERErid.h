@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QString>
 #include <array>
+#include <string>
 #include <vector>
 
 #include "azel/WindowClock.h"
@@ -33,11 +34,19 @@ public:
 
     void FormActivate() override;
     void FormDeactivate() override;
+    // Values that did not reach the station file (a failed save) are saved
+    // now; raises when that fails again.
+    void FormCloseQuery() override;
 
     // Takes the station entries and writes the station file. A failure is
     // shown in the error box; the values in memory then stay in force at the
     // next activation instead of the older file's, until a save succeeds.
+    // A station file that could not be read completely is not written until
+    // the user has entered every value it did not give.
     void SaveStations();
+    // As SaveStations, but a failure raises the error instead of showing it
+    // (FormDeactivate: the caller decides, e.g. the frame cancels its close).
+    void StoreStations();
 
     // The update cycle: every value for the last clock reading and the two
     // stations, into its panel.
@@ -51,7 +60,11 @@ public:
     // are stored).
     void ApplyStationEntries();
     // The station file into the station values, or the defaults without one.
-    void LoadStations();
+    // A value the file does not give in a readable form takes its default;
+    // returns what the user is to be told about that (empty when the file
+    // was read completely). Reads nothing while values in memory have not
+    // reached the file.
+    std::string LoadStations();
 
     // The title shown while the window follows the UTC clock, and while it
     // runs on a date and time set by hand.
@@ -154,7 +167,10 @@ private:
     WindowClock clock_;
     bool dateEdited_ = false; ///< MaskEdit1 typed into since it was filled or taken
     bool timeEdited_ = false; ///< MaskEdit2 likewise
-    bool saveFailed_ = false; ///< the last save did not reach the file
+    bool unsaved_ = false; ///< the station values in memory have not reached the file
+    std::array<bool, 4> known_{true, true, true, true}; ///< each station value came from the file or the user
+    std::array<bool, 4> entered_{}; ///< the user opened that station entry since the last load
+    bool userApplied_ = false; ///< a station value of the user's has not been saved yet
     QPointer<QWidget> watchedFrame_; ///< our QMdiSubWindow; held as a QWidget, as it may be half destroyed when it last calls the filter
 };
 

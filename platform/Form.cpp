@@ -1,5 +1,6 @@
 #include "platform/Form.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QPointer>
 
@@ -48,7 +49,7 @@ void NoteActiveForm(TForm* form)
     TForm* previous = active.data();
     active = form;
     if (previous != nullptr) {
-        previous->FormDeactivate();
+        RunGuarded([&] { previous->FormDeactivate(); });
     }
     if (form != nullptr && active.data() == form) {
         form->FormActivate();
@@ -58,4 +59,41 @@ void NoteActiveForm(TForm* form)
 TForm* ActiveForm()
 {
     return ActiveFormSlot().data();
+}
+
+bool DeactivateActiveForm()
+{
+    QPointer<TForm>& active = ActiveFormSlot();
+    TForm* form = active.data();
+    if (form == nullptr) {
+        return true;
+    }
+    bool deactivated = false;
+    RunGuarded([&] {
+        form->FormDeactivate();
+        deactivated = true;
+    });
+    if (deactivated && active.data() == form) {
+        active = nullptr;
+    }
+    return deactivated;
+}
+
+TForm* QueryCloseForms()
+{
+    for (QWidget* widget : QApplication::allWidgets()) {
+        auto* form = qobject_cast<TForm*>(widget);
+        if (form == nullptr) {
+            continue;
+        }
+        bool agreed = false;
+        RunGuarded([&] {
+            form->FormCloseQuery();
+            agreed = true;
+        });
+        if (!agreed) {
+            return form;
+        }
+    }
+    return nullptr;
 }

@@ -325,8 +325,21 @@ void TForm1::closeEvent(QCloseEvent* event)
 {
     // The program ends with the frame. The active window is deactivated as
     // when another one takes its place, so that what it keeps on
-    // deactivation (the stations, the link parameters) is not lost.
-    RunGuarded([&] { NoteActiveForm(nullptr); });
+    // deactivation (the stations, the link parameters) is not lost. When
+    // that fails (an entry that is no number, a file that cannot be
+    // written) the error box has said why, and the program stays open so
+    // that the user can mend it and close again.
+    if (!DeactivateActiveForm()) {
+        event->ignore();
+        return;
+    }
+    // A window that is not the active one may still hold values that did not
+    // reach its file (its last save failed): it is shown for mending.
+    if (TForm* holding = QueryCloseForms()) {
+        event->ignore();
+        ShowForm(holding);
+        return;
+    }
     event->accept();
     QCoreApplication::quit();
 }

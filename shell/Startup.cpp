@@ -6,13 +6,23 @@
 #include <QScreen>
 
 #include "azel/DERErid.h"
+#include "azel/core/StationFile.h"
+#include "common/TextFile.h"
 #include "print/EMEPrint.h"
 #include "shell/QuelmarMain.h"
 #include "shell/Unit4.h"
 #include "snr/EME_SN.h"
 
+void RemoveStaleDataFileCopies()
+{
+    RemoveStaleTemporaryFiles(".", {StationFileName, SettingsFileName});
+}
+
 void CreateWindows()
 {
+    // Before any window reads its file: what an interrupted save left behind.
+    RemoveStaleDataFileCopies();
+
     Form1 = new TForm1();
     Form1->showMaximized();
 

@@ -4,8 +4,13 @@
 // S/N window Form3 (hidden), the empty child Form4, the print-table window
 // Form7 and last the AZ/EL window Form2, which ends up the frame's active
 // child in front. Each is reached through its global reference afterwards.
-// Needs a QApplication.
+// Needs a QApplication. First removes what interrupted saves of the data
+// files left in the working directory.
 void CreateWindows();
+
+// Removes the temporary copies ("EMEData.Dat.XXXXXX", "SNData.Dat.XXXXXX")
+// that a save killed before its rename leaves in the working directory.
+void RemoveStaleDataFileCopies();
 
 // Destroys every window CreateWindows made and clears the references.
 void DestroyWindows();

@@ -13,15 +13,21 @@
 #include <QTest>
 #include <QTimeZone>
 #include <QTimer>
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <iostream>
 #include <memory>
 
 #include "FileSizeLimit.h"
 #include "azel/core/StationFile.h"
+#include "common/Errors.h"
 #include "ephemeris/Ephemeris.h"
 #include "platform/Clock.h"
 #include "platform/ErrorBox.h"
+#include "platform/LocaleText.h"
 #include "platform/MainFrame.h"
 #include "platform/MaskEdit.h"
 #include "platform/Panel.h"
@@ -109,6 +115,9 @@ protected:
 
     std::string FileBytes() const
     {
+        if (!std::filesystem::is_regular_file(StationFileName)) {
+            return "<none>"; // a FIFO would block the test
+        }
         QFile file(QString::fromLatin1(StationFileName));
         if (!file.open(QIODevice::ReadOnly)) {
             return "<none>";
@@ -140,6 +149,8 @@ protected:
         QTest::keyClicks(entry, text);
     }
     void Click(int number) const { QTest::mouseClick(P(number), Qt::LeftButton); }
+    // Deactivation as the platform runs it: what it raises goes to the box.
+    void Deactivate() const { RunGuarded([&] { form->FormDeactivate(); }); }
 
     std::array<double, 4> Stations() const
     {
@@ -256,7 +267,7 @@ TEST_F(AzElWindow, CommaLocaleShowsCommas)
     EXPECT_EQ(Caption(42), QStringLiteral("0,000"));
     EXPECT_EQ(Entry("Edit1")->text(), QStringLiteral("50"));
     // The data file keeps its points whatever the locale.
-    form->FormDeactivate();
+    Deactivate();
     EXPECT_EQ(FileBytes(), StationFileBytes({50, -10, 0, 0}));
 }
 
@@ -395,7 +406,7 @@ TEST_F(AzElWindow, TypedDateAndTimeSetTheWindowClock)
         form->Timer1Timer();
         const QTime shown = QTime::fromString(QString::fromLatin1(c.shownTime), QStringLiteral("HH:mm:ss"));
         EXPECT_EQ(Caption(20), shown.addSecs(1).toString(QStringLiteral("HH:mm:ss")));
-        form->FormDeactivate();
+        Deactivate();
         form->FormActivate();
         EXPECT_EQ(Caption(20), shown.addSecs(1).toString(QStringLiteral("HH:mm:ss")));
         EXPECT_EQ(Caption(18), TForm2::SetTimeTitle);
@@ -509,7 +520,7 @@ TEST_F(AzElWindow, BadStationTextIsReportedAndStopsTheRest)
     EXPECT_TRUE(Entry("Edit4")->isVisible()); // nothing hidden
 
     errors.clear();
-    form->FormDeactivate();
+    Deactivate();
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(errors.front(), QStringLiteral("'abc' is not a valid floating point value"));
     EXPECT_EQ(FileBytes(), file);
@@ -543,46 +554,138 @@ TEST_F(AzElWindow, ActivationReadsTheStationFile)
         if (c.bytes == nullptr) {
             EXPECT_EQ(FileBytes(), "<none>"); // nothing written on reading
         }
-        form->FormDeactivate();
+        Deactivate();
         EXPECT_EQ(FileBytes(), StationFileBytes(c.expected));
     }
 }
 
-TEST_F(AzElWindow, UnreadableStationFileStopsTheActivation)
+// A station file the program cannot read completely is reported in words
+// (where, what, what follows), the window works on with the defaults for what
+// the file did not give, and the file is not touched: neither by the
+// deactivations that follow nor by later activations, which do not report it
+// again.
+TEST_F(AzElWindow, StationFileReadOnlyInPartIsReportedAndKept)
 {
+    const std::string badLine = "48.1375 home\r\n11,5\r\n-33.9\r\n151.2\r\n";
     struct Case {
         const char* name;
-        bool directory;
-        const char* error;
+        std::function<void()> make;
+        std::string error; // the start of the message
         std::array<double, 4> expected;
     };
+    const std::string name = StationFileName;
     const Case cases[] = {
-        {"decimal comma on line 2", false, "Invalid numeric input: '-10,5'", {50, 77, 77, 77}},
-        {"a directory of that name", true, "Cannot open file EMEData.Dat", {77, 77, 77, 77}},
+        {"decimal comma on line 2", [&] { WriteFile(badLine); },
+         "EMEData.Dat, line 2: '11,5' is not a number (a decimal point is needed). Station 1's longitude keeps its "
+         "default; EMEData.Dat is left as it is until you enter it.",
+         {48.1375, StationHome.Longitude, -33.9, 151.2}},
+        {"a word on line 3 and too long a number on line 4",
+         [&] { WriteFile("1\r\n2\r\nnorth\r\n" + std::string(70, '1') + "\r\n"); },
+         "EMEData.Dat, line 3: 'north' is not a number. EMEData.Dat, line 4: '" + std::string(64, '1')
+             + "...' is not a number. Station 2 keeps its defaults; EMEData.Dat is left as it is until you enter them.",
+         {1, 2, 0, 0}},
+        {"a directory of that name", [&] { ASSERT_TRUE(QDir().mkdir(QString::fromStdString(name))); },
+         "Cannot open file EMEData.Dat: Is a directory. Both stations keep their defaults; EMEData.Dat is left as it is.",
+         {StationHome.Latitude, StationHome.Longitude, 0, 0}},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(name.c_str(), 0644), 0); },
+         "Cannot open file EMEData.Dat: it is a named pipe (FIFO), not a regular file. Both stations keep their "
+         "defaults",
+         {StationHome.Latitude, StationHome.Longitude, 0, 0}},
+        {"a link to a device", [&] { ASSERT_EQ(::symlink("/dev/zero", name.c_str()), 0); },
+         "Cannot open file EMEData.Dat: it is a device, not a regular file.",
+         {StationHome.Latitude, StationHome.Longitude, 0, 0}},
+        {"a link that leads nowhere", [&] { ASSERT_EQ(::symlink("gone/EMEData.Dat", name.c_str()), 0); },
+         "Cannot open file EMEData.Dat: it is a link to a file that does not exist.",
+         {StationHome.Latitude, StationHome.Longitude, 0, 0}},
+        {"larger than any station file", [&] { WriteFile(std::string(70000, '1')); },
+         "Cannot read file EMEData.Dat: it is larger than 64 KiB",
+         {StationHome.Latitude, StationHome.Longitude, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QFile::remove(QString::fromLatin1(StationFileName));
-        if (c.directory) {
-            ASSERT_TRUE(QDir().mkdir(QString::fromLatin1(StationFileName)));
-        } else {
-            WriteFile("50\r\n-10,5\r\n0\r\n0\r\n");
-        }
+        std::filesystem::remove_all(name);
+        c.make();
+        const auto before = std::filesystem::symlink_status(name).type();
+        const std::string bytesBefore = FileBytes();
         EphemerisState& state = Ephemeris();
         state.Latitude1 = state.Longitude1 = state.Latitude2 = state.Longitude2 = 77;
         errors.clear();
         TForm2 fresh(host.get());
+        fresh.setGeometry(0, 0, frame.width, 720);
         fresh.FormActivate();
         ASSERT_EQ(errors.size(), 1);
-        EXPECT_TRUE(errors.front().startsWith(QString::fromLatin1(c.error))) << errors.front().toStdString();
+        EXPECT_TRUE(errors.front().startsWith(QString::fromStdString(c.error))) << errors.front().toStdString();
         ExpectStations(c.expected);
-        // Nothing after the station file was done.
-        EXPECT_EQ(fresh.findChild<TPanel*>(QStringLiteral("Panel27"))->Caption(), QString());
-        EXPECT_EQ(fresh.findChild<TPanel*>(QStringLiteral("Panel22"))->Caption(), QString());
-        if (c.directory) {
-            QDir().rmdir(QString::fromLatin1(StationFileName));
+        // The window is complete and usable: results and entries are there.
+        EXPECT_NE(fresh.findChild<TPanel*>(QStringLiteral("Panel27"))->Caption(), QString());
+        EXPECT_EQ(fresh.findChild<QLineEdit*>(QStringLiteral("Edit2"))->text(), FloatToStr(c.expected[1]));
+
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_NO_THROW(fresh.FormDeactivate());
+            fresh.FormActivate();
         }
+        EXPECT_EQ(errors.size(), 1) << errors.join('\n').toStdString();
+        ExpectStations(c.expected);
+        EXPECT_EQ(std::filesystem::symlink_status(name).type(), before);
+        EXPECT_EQ(FileBytes(), bytesBefore);
+        EXPECT_FALSE(std::filesystem::exists("gone")) << "a link's missing target is not created";
+        std::filesystem::remove_all(name);
     }
+}
+
+// Once the user has entered what the file could not give, the file is
+// written: the values read from it, and the user's.
+TEST_F(AzElWindow, FileReadInPartIsWrittenOnlyOnceTheUserEnteredTheRest)
+{
+    WriteFile("48.1375 home\r\n11,5\r\n-33.9\r\n151.2\r\n");
+    const std::string file = FileBytes();
+    form->FormActivate();
+    ASSERT_EQ(errors.size(), 1);
+    errors.clear();
+
+    // Another value of the user's cannot be saved yet without putting the
+    // default in place of line 2: said, and nothing written.
+    Click(22);
+    Type(Entry("Edit1"), QStringLiteral("50"));
+    Click(2);
+    Deactivate();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors.front(), QStringLiteral("EMEData.Dat was not written: station 1's longitude was not read from it "
+                                             "and has not been entered. Enter it to save the stations."));
+    EXPECT_EQ(FileBytes(), file);
+
+    form->FormActivate();
+    ExpectStations({50, StationHome.Longitude, -33.9, 151.2});
+    Click(24);
+    Type(Entry("Edit2"), QStringLiteral("11.5"));
+    errors.clear();
+    Deactivate();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(FileBytes(), StationFileBytes({50, 11.5, -33.9, 151.2}));
+}
+
+// A save that fails raises from the deactivation, so that whoever ends the
+// window's turn (the frame closing the program) can stop and let the user
+// mend the entry; the file keeps its old values meanwhile.
+TEST_F(AzElWindow, FailedSaveRaisesFromTheDeactivation)
+{
+    WriteStations({52.812, 2, 3, 4});
+    const std::string file = FileBytes();
+    form->FormActivate();
+    Click(22);
+    Type(Entry("Edit1"), QStringLiteral("50.5"));
+    Click(40);
+    Type(Entry("Edit3"), QStringLiteral("abc"));
+    EXPECT_THROW(form->FormDeactivate(), ConversionError);
+    EXPECT_EQ(FileBytes(), file);
+    {
+        Type(Entry("Edit3"), QStringLiteral("3"));
+        FileSizeLimit limit(10);
+        EXPECT_THROW(form->FormDeactivate(), InOutError);
+    }
+    EXPECT_EQ(FileBytes(), file);
+    EXPECT_NO_THROW(form->FormDeactivate());
+    EXPECT_EQ(FileBytes(), StationFileBytes({50.5, 2, 3, 4}));
 }
 
 TEST_F(AzElWindow, FailedSaveKeepsTheTypedValuesUntilASaveSucceeds)
@@ -594,10 +697,12 @@ TEST_F(AzElWindow, FailedSaveKeepsTheTypedValuesUntilASaveSucceeds)
     Type(Entry("Edit1"), QStringLiteral("7.5"));
     {
         FileSizeLimit limit(10);
-        form->FormDeactivate();
+        Deactivate();
     }
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors.front().contains(QString::fromLatin1(StationFileName))) << errors.front().toStdString();
+    EXPECT_EQ(errors.front(), QStringLiteral("Cannot write file EMEData.Dat: File too large. The stations as entered "
+                                             "stay in force until a save succeeds."));
     EXPECT_EQ(FileBytes(), file);
 
     // The next activation keeps what was typed rather than the older file.
@@ -607,7 +712,7 @@ TEST_F(AzElWindow, FailedSaveKeepsTheTypedValuesUntilASaveSucceeds)
     EXPECT_TRUE(Entry("Edit1")->isVisible()); // an open station entry stays open
 
     // A save that succeeds ends that: the file is read again.
-    form->FormDeactivate();
+    Deactivate();
     EXPECT_EQ(FileBytes(), StationFileBytes({7.5, 2, 3, 4}));
     WriteStations({-1, -2, -3, -4});
     form->FormActivate();
@@ -671,7 +776,7 @@ TEST_F(AzElWindow, StationEntryOpenAtDeactivationIsOpenAndRefilledAfter)
     form->FormActivate();
     Click(42);
     Type(Entry("Edit4"), QStringLiteral("-12.50"));
-    form->FormDeactivate();
+    Deactivate();
     EXPECT_EQ(FileBytes(), StationFileBytes({1, 2, 3, -12.5}));
     form->FormActivate();
     EXPECT_TRUE(Entry("Edit4")->isVisible());

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <csignal>
+#include <functional>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include "QStringPrinter.h"
@@ -110,6 +112,40 @@ TEST_F(DataFileTest, DirectoryIsNeitherReadNorReplaced)
     ExpectInOutError([&] { WriteDataFile(path, "1\r\n"); }, QStringLiteral("Cannot create file "), path);
     EXPECT_TRUE(QFileInfo(path).isDir());
     EXPECT_EQ(Entries(), QStringList{QStringLiteral("EMEData.Dat")});
+}
+
+// Under Qt's file names the same rules hold: a name taken by a device (here
+// through a link: it would read without end) or by a FIFO (its
+// open would block) is refused in words, and nothing replaces it.
+TEST_F(DataFileTest, NoRegularFileIsNeitherReadNorReplaced)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(const QString&)> make;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"link to the zero device", [](const QString& p) { return QFile::link(QStringLiteral("/dev/zero"), p); },
+         "device"},
+        {"FIFO", [](const QString& p) { return ::mkfifo(QFile::encodeName(p).constData(), 0644) == 0; },
+         "named pipe (FIFO)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = PathOf("SNData.Dat");
+        ASSERT_TRUE(c.make(path));
+        ExpectInOutError([&] { ReadDataFile(path); }, QStringLiteral("Cannot open file "), path);
+        try {
+            ReadDataFile(path);
+        } catch (const InOutError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.cause), std::string::npos) << error.what();
+        }
+        ExpectInOutError([&] { WriteDataFile(path, "1\r\n"); }, QStringLiteral("Cannot create file "), path);
+        EXPECT_FALSE(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink()) << "replaced by a regular file";
+        EXPECT_EQ(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList{QStringLiteral("SNData.Dat")});
+        ASSERT_TRUE(QFile::remove(path));
+    }
 }
 
 // A write that fails half-way (here: the process may not write files beyond

@@ -22,6 +22,7 @@
 #include <memory>
 #include <ostream>
 
+#include "common/Errors.h"
 #include "platform/ErrorBox.h"
 #include "platform/Form.h"
 #include "platform/MainFrame.h"
@@ -298,7 +299,8 @@ TEST_F(FrameTest, IconFileInTheWorkingDirectory)
     }
 }
 
-// A form that writes its activations into a shared log.
+// A form that writes its activations into a shared log. With failLeaving
+// set, its deactivation raises, as a window's does when its save fails.
 class LoggingForm : public TForm {
 public:
     LoggingForm(QString name, QStringList& log)
@@ -306,7 +308,23 @@ public:
     {
     }
     void FormActivate() override { log_ << name_ + "+"; }
-    void FormDeactivate() override { log_ << name_ + "-"; }
+    void FormDeactivate() override
+    {
+        log_ << name_ + "-";
+        if (failLeaving) {
+            throw InOutError(name_.toStdString() + " could not be saved");
+        }
+    }
+
+    void FormCloseQuery() override
+    {
+        if (failClosing) {
+            throw InOutError(name_.toStdString() + " still holds unsaved values");
+        }
+    }
+
+    bool failLeaving = false;
+    bool failClosing = false;
 
 private:
     QString name_;
@@ -381,6 +399,52 @@ TEST_F(FrameActivationTest, ClosingTheFrameDeactivatesTheActiveForm)
     EXPECT_EQ(log_, QStringList({"A-"}));
     EXPECT_EQ(ActiveForm(), nullptr);
     EXPECT_TRUE(errors_.isEmpty());
+}
+
+// What a window could not keep on leaving is reported, and closing the
+// frame then ends nothing: the user mends it and closes again.
+TEST_F(FrameActivationTest, ClosingStopsWhenTheActiveFormCannotKeepItsValues)
+{
+    a_->failLeaving = true;
+    EXPECT_FALSE(frame_->close());
+    EXPECT_TRUE(frame_->isVisible());
+    EXPECT_EQ(ActiveForm(), static_cast<TForm*>(a_));
+    EXPECT_EQ(errors_, QStringList{"A could not be saved"});
+    EXPECT_EQ(log_, QStringList({"A-"}));
+
+    a_->failLeaving = false;
+    EXPECT_TRUE(frame_->close());
+    EXPECT_EQ(ActiveForm(), nullptr);
+    EXPECT_EQ(log_, QStringList({"A-", "A-"}));
+    EXPECT_EQ(errors_.size(), 1);
+}
+
+// A window that is not the active one but holds values it could not save
+// keeps the program open too, and is brought to the front.
+TEST_F(FrameActivationTest, ClosingStopsWhenAnotherFormHoldsUnsavedValues)
+{
+    b_->failClosing = true;
+    EXPECT_FALSE(frame_->close());
+    EXPECT_TRUE(frame_->isVisible());
+    EXPECT_EQ(errors_, QStringList{"B still holds unsaved values"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveForm() == static_cast<TForm*>(b_); }));
+    EXPECT_EQ(frame_->MdiArea->activeSubWindow(), childB_);
+
+    b_->failClosing = false;
+    EXPECT_TRUE(frame_->close());
+    EXPECT_EQ(errors_.size(), 1);
+}
+
+// Switching windows is what the user asked for: a failed deactivation is
+// reported and the next window is activated all the same.
+TEST_F(FrameActivationTest, SwitchingGoesOnAfterAFailedDeactivation)
+{
+    a_->failLeaving = true;
+    frame_->MdiArea->setActiveSubWindow(childB_);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveForm() == static_cast<TForm*>(b_); }));
+    QApplication::processEvents();
+    EXPECT_EQ(log_, QStringList({"A-", "B+"}));
+    EXPECT_EQ(errors_, QStringList{"A could not be saved"});
 }
 
 TEST_F(FrameActivationTest, ShowBringsBackAMinimisedChildMaximised)

@@ -201,4 +201,110 @@ TEST_F(StartupTest, ClosingTheFrameKeepsTheLinkParameters)
     EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
 }
 
+// Closing with an entry that is no number keeps the program open after the
+// error box, with the values already applied still to be saved; once the
+// entry is mended, closing saves them.
+TEST_F(StartupTest, ClosingWithAnInvalidEntryStaysOpenUntilItIsMended)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveForm() == static_cast<TForm*>(Form2); }));
+    const QByteArray before = ReadFile("EMEData.Dat");
+    Form2->Panel22Click();
+    Form2->Edit1->setText("50.5");
+    Form2->Panel40Click();
+    Form2->Edit3->setText("abc");
+
+    EXPECT_FALSE(Form1->close());
+    EXPECT_TRUE(Form1->isVisible());
+    EXPECT_EQ(errors_, QStringList{"'abc' is not a valid floating point value"});
+    EXPECT_EQ(ReadFile("EMEData.Dat"), before);
+    EXPECT_EQ(ActiveForm(), static_cast<TForm*>(Form2));
+
+    Form2->Edit3->setText("-33.9");
+    EXPECT_TRUE(Form1->close());
+    EXPECT_EQ(ReadFile("EMEData.Dat").left(25), QByteArray(" 5.05000000000000E+0001\r\n"));
+    EXPECT_EQ(ReadFile("EMEData.Dat").mid(50, 25), QByteArray("-3.39000000000000E+0001\r\n"));
+    EXPECT_EQ(errors_.size(), 1);
+}
+
+// Station values whose save failed when the user switched to another window
+// are not dropped by closing from there: the AZ/EL window comes back with the
+// box, and once the file can be written, closing saves them.
+TEST_F(StartupTest, ClosingFromAnotherWindowKeepsTheAzElWindowsUnsavedValues)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveForm() == static_cast<TForm*>(Form2); }));
+    Form2->Panel22Click();
+    Form2->Edit1->setText("12.5");
+    // Something that is no regular file has taken the station file's name.
+    QFile::remove(dir_.filePath("EMEData.Dat"));
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("EMEData.Dat"));
+    QTest::mouseClick(Form1->SpeedButton2, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveForm() == static_cast<TForm*>(Form3); }));
+    ASSERT_FALSE(errors_.isEmpty());
+    errors_.clear();
+
+    EXPECT_FALSE(Form1->close());
+    ASSERT_EQ(errors_.size(), 1);
+    EXPECT_TRUE(errors_.front().startsWith("Cannot create file EMEData.Dat: Is a directory")) << errors_.front().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveForm() == static_cast<TForm*>(Form2); }));
+
+    ASSERT_TRUE(QDir(dir_.path()).rmdir("EMEData.Dat"));
+    EXPECT_TRUE(Form1->close());
+    EXPECT_EQ(ReadFile("EMEData.Dat").left(25), QByteArray(" 1.25000000000000E+0001\r\n"));
+}
+
+// The program started over a station file with a bad line: one message that
+// says where and what follows, and neither the start-up's changes of focus,
+// nor a switch to another window, nor the end of the program touch the file.
+TEST_F(StartupTest, StationFileWithABadLineSurvivesStartAndEnd)
+{
+    DestroyWindows();
+    NoteActiveForm(nullptr);
+    const QByteArray file("48.1375 home\r\n11,5\r\n-33.9\r\n151.2\r\n");
+    {
+        QFile out(dir_.filePath("EMEData.Dat"));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(file), file.size());
+    }
+    errors_.clear();
+    CreateWindows();
+    Form2->Timer1->stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveForm() == static_cast<TForm*>(Form2); }));
+    QTest::qWait(50);
+    ASSERT_EQ(errors_.size(), 1);
+    EXPECT_EQ(errors_.front(), "EMEData.Dat, line 2: '11,5' is not a number (a decimal point is needed). Station 1's "
+                               "longitude keeps its default; EMEData.Dat is left as it is until you enter it.");
+    EXPECT_EQ(Form2->Panel40->Caption(), "-33.900");
+
+    QTest::mouseClick(Form1->SpeedButton2, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveForm() == static_cast<TForm*>(Form3); }));
+    QTest::mouseClick(Form1->SpeedButton1, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveForm() == static_cast<TForm*>(Form2); }));
+    EXPECT_TRUE(Form1->close());
+    EXPECT_EQ(ReadFile("EMEData.Dat"), file);
+    EXPECT_EQ(errors_.size(), 1) << errors_.join('\n').toStdString();
+}
+
+// What a save killed before its rename left behind is gone once the program
+// has started; files that only look alike stay.
+TEST_F(StartupTest, StaleTemporaryCopiesOfTheDataFilesAreRemoved)
+{
+    DestroyWindows();
+    NoteActiveForm(nullptr);
+    const QStringList stale{"EMEData.Dat.aB3dE9", "SNData.Dat.Zz9Yy8"};
+    const QStringList kept{"EMEData.Dat.bak", "SNData.Dat.1234567", "Other.Dat.abcdef", "EMEData.Dat.ab_de9"};
+    for (const QString& name : stale + kept) {
+        QFile out(dir_.filePath(name));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("1\r\n");
+    }
+    CreateWindows();
+    Form2->Timer1->stop();
+    for (const QString& name : stale) {
+        EXPECT_FALSE(QFile::exists(dir_.filePath(name))) << name.toStdString();
+    }
+    for (const QString& name : kept) {
+        EXPECT_TRUE(QFile::exists(dir_.filePath(name))) << name.toStdString();
+    }
+}
+
 } // namespace

@@ -81,6 +81,105 @@ TEST(StationFile, BadNumberKeepsTheValuesBeforeItAndLeavesTheRest)
     }
 }
 
+// The reader that goes on past bad lines reads a sound file exactly as the
+// plain reader does.
+TEST(StationFileContents, SoundFileReadsAsThePlainReaderReadsIt)
+{
+    const std::string cases[] = {
+        StationFileBytes({50, -10, -33.5, 151.25}),
+        " 5.00000000000000E+0001\r\n-1.00000000000000E+0001\r\n",
+        "50\n-10\n12\n13\n",
+        "",
+        "  48.1375 home\r\n4.81375E1\r\n\t-0.5 south\r\n+7e-1\r\n",
+        "12\r\n13\r\n\x1a" "14\r\n",
+        "\r\n\r\n  \r\n1\r\r\n2 3 4\r\n\r\n5",
+    };
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(bytes);
+        Targets plain;
+        ReadStationValues(bytes, plain.places());
+        const StationFileContents contents = ParseStationFile(bytes, "EMEData.Dat");
+        EXPECT_TRUE(contents.Complete());
+        EXPECT_TRUE(contents.fileExists);
+        EXPECT_EQ(contents.problem, "");
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_NEAR(contents.values[i], plain.values[i], 0.0) << "value " << i;
+        }
+    }
+}
+
+// A bad line costs only its own value: it keeps the default, is not marked
+// as the file's, and the message names the file, the line, what is wrong and
+// what follows.
+TEST(StationFileContents, BadLinesKeepTheirDefaultsAndAreNamed)
+{
+    const double homeLat = StationHome.Latitude;
+    const double homeLon = StationHome.Longitude;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        StationValues values;
+        std::array<bool, 4> fromFile;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"decimal comma on line 2", "48.1375 home\r\n11,5\r\n-33.9\r\n151.2\r\n", {48.1375, homeLon, -33.9, 151.2},
+         {true, false, true, true},
+         "EMEData.Dat, line 2: '11,5' is not a number (a decimal point is needed). Station 1's longitude keeps its "
+         "default; EMEData.Dat is left as it is until you enter it."},
+        {"blank lines count, only CR ends a line", "\r\n\r\n50\r\nx\n9\r\n", {50, homeLon, 0, 0},
+         {true, false, true, true},
+         "EMEData.Dat, line 4: 'x' is not a number. Station 1's longitude keeps its default; EMEData.Dat is left as "
+         "it is until you enter it."},
+        {"both of station 2", "1\r\n2\r\n3,25\r\n4.5.6\r\n", {1, 2, 0, 0}, {true, true, false, false},
+         "EMEData.Dat, line 3: '3,25' is not a number (a decimal point is needed). EMEData.Dat, line 4: '4.5.6' is not "
+         "a number. Station 2 keeps its defaults; EMEData.Dat is left as it is until you enter them."},
+        {"one value of each station", "north\r\n2\r\n3\r\n1,5.5\r\n", {homeLat, 2, 3, 0}, {false, true, true, false},
+         "EMEData.Dat, line 1: 'north' is not a number. EMEData.Dat, line 4: '1,5.5' is not a number. Station 1's "
+         "latitude and station 2's longitude keep their defaults; EMEData.Dat is left as it is until you enter them."},
+        {"all four", "a\r\nb\r\nc\r\nd\r\n", {homeLat, homeLon, 0, 0}, {false, false, false, false},
+         "EMEData.Dat, line 1: 'a' is not a number. EMEData.Dat, line 2: 'b' is not a number. EMEData.Dat, line 3: "
+         "'c' is not a number. EMEData.Dat, line 4: 'd' is not a number. Station 1 and station 2 keep their "
+         "defaults; EMEData.Dat is left as it is until you enter them."},
+        {"beyond the range of a double", "1e999\r\n1\r\n2\r\n3\r\n", {homeLat, 1, 2, 3}, {false, true, true, true},
+         "EMEData.Dat, line 1: '1e999' is not a number. Station 1's latitude keeps its default; EMEData.Dat is left "
+         "as it is until you enter it."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StationFileContents contents = ParseStationFile(c.bytes, "EMEData.Dat");
+        EXPECT_EQ(contents.fromFile, c.fromFile);
+        EXPECT_FALSE(contents.Complete());
+        EXPECT_EQ(contents.problem, c.problem);
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_NEAR(contents.values[i], c.values[i], 1e-12) << "value " << i;
+        }
+    }
+}
+
+TEST(StationFileContents, WithheldSaveNamesWhatIsMissing)
+{
+    struct Case {
+        std::array<bool, 4> missing;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{false, true, false, false},
+         "EMEData.Dat was not written: station 1's longitude was not read from it and has not been entered. Enter it "
+         "to save the stations."},
+        {{false, false, true, true},
+         "EMEData.Dat was not written: station 2 was not read from it and has not been entered. Enter them to save "
+         "the stations."},
+        {{true, false, true, false},
+         "EMEData.Dat was not written: station 1's latitude and station 2's latitude were not read from it and have "
+         "not been entered. Enter them to save the stations."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(StationFileWithheld(c.missing, "EMEData.Dat"), c.message);
+    }
+}
+
 TEST(StationFile, WrittenValuesComeBackToFifteenDigits)
 {
     const StationValues values{48.1375123456789, -179.999999999999, 1.23456789012345e-5, 89.9999999999999};
@@ -137,4 +236,31 @@ TEST_F(StationFileOnDisk, FailedWriteLeavesThePreviousFileWhole)
     }
     EXPECT_EQ(dir.Read(StationFileName), before);
     EXPECT_EQ(dir.Entries(), std::set<std::string>{StationFileName});
+}
+
+TEST_F(StationFileOnDisk, ContentsOfWhatIsThereOrNot)
+{
+    const StationFileContents missing = ReadStationFile(path());
+    EXPECT_FALSE(missing.fileExists);
+    EXPECT_TRUE(missing.Complete()); // the defaults are the stations
+    EXPECT_EQ(missing.problem, "");
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_NEAR(missing.values[i], DefaultStations()[i], 0.0) << "value " << i;
+    }
+
+    ASSERT_TRUE(dir.Write(StationFileName, "1\r\n2,5\r\n3\r\n4\r\n"));
+    const StationFileContents partial = ReadStationFile(path());
+    EXPECT_EQ(partial.problem.rfind("EMEData.Dat, line 2: '2,5' is not a number", 0), 0u) << partial.problem;
+
+    ASSERT_EQ(::unlink(path().c_str()), 0);
+    ASSERT_EQ(::mkfifo(path().c_str(), 0644), 0);
+    const StationFileContents fifo = ReadStationFile(path());
+    EXPECT_TRUE(fifo.fileExists);
+    EXPECT_EQ(fifo.fromFile, (std::array<bool, 4>{false, false, false, false}));
+    EXPECT_EQ(fifo.problem, "Cannot open file " + path()
+                                + ": it is a named pipe (FIFO), not a regular file. Both stations keep their "
+                                  "defaults; EMEData.Dat is left as it is.");
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_NEAR(fifo.values[i], DefaultStations()[i], 0.0) << "value " << i;
+    }
 }
