@@ -387,8 +387,24 @@ void TForm7::EndJob()
     TPrinter* printer = Printer();
     printer->EndDoc();
     const QString file = printer->LastOutputFile();
-    if (!file.isEmpty())
+    if (!file.isEmpty()) {
         ShowNotice(QStringLiteral("The table was written to the file\n%1").arg(QDir::toNativeSeparators(file)));
+        return;
+    }
+    // A print queue: the user learns how much went where.
+    const int pages = Table ? Table->Pages() : 1;
+    QString name;
+    try {
+        const QStringList printers = printer->Printers();
+        const int index = printer->PrinterIndex();
+        if (index >= 0 && index < printers.size())
+            name = printers[index];
+    } catch (const std::exception&) {
+        // The job went out; only the queue's name is unknown.
+    }
+    const QString amount = pages == 1 ? QStringLiteral("1 page") : QStringLiteral("%1 pages").arg(pages);
+    ShowNotice(name.isEmpty() ? QStringLiteral("%1 sent to the printer.").arg(amount)
+                              : QStringLiteral("%1 sent to printer %2.").arg(amount, name));
 }
 
 QString TForm7::PrinterTip()

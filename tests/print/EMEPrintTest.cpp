@@ -479,8 +479,10 @@ TEST_F(TForm7Test, AJobEndsBeforeTheFirstRowAfterTheLastDate)
     EXPECT_EQ(form->Label2->text(), "23:30");
     EXPECT_EQ(DateLines(), QStringList({"31.12.9999"}));
     EXPECT_EQ(printer().Events.back(), "EndDoc");
-    ASSERT_EQ(notices.size(), 1);
+    // Told why the table stops, then where it went.
+    ASSERT_EQ(notices.size(), 2);
     EXPECT_TRUE(notices.front().contains("31.12.9999")) << notices.front().toStdString();
+    EXPECT_EQ(notices.back(), "1 page sent to printer Recording printer.");
     // Every data line was drawn whole: its rule under it closes it.
     const auto rules = printer().Recorder.CallsOf("LineTo");
     const auto times = std::count_if(printer().Recorder.Calls.begin(), printer().Recorder.Calls.end(),
@@ -641,23 +643,30 @@ TEST_F(TForm7Test, TheUserLearnsWhereThePdfWent)
     struct Case {
         const char* Name;
         QString File;
+        const char* Hours;
         QStringList Notices;
+        int Pages;
     };
     const QString file = QDir(QDir::currentPath()).filePath("EME-Table 2024-03-15 10-30-00.pdf");
     const Case cases[] = {
-        {"to a file", file, {QStringLiteral("The table was written to the file\n") + QDir::toNativeSeparators(file)}},
-        {"to a print queue", {}, {}},
+        {"to a file", file, "00", {QStringLiteral("The table was written to the file\n") + QDir::toNativeSeparators(file)},
+         1},
+        {"one page to a print queue", {}, "00", {QStringLiteral("1 page sent to printer Laser im Flur.")}, 1},
+        {"pages to a print queue", {}, "72", {QStringLiteral("3 pages sent to printer Laser im Flur.")}, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         notices.clear();
-        UsePrinter(new FilePrinter)->File = c.File;
-        Enter("15.03.2024", "12:00", "00", "30");
+        FilePrinter* target = UsePrinter(new FilePrinter);
+        target->File = c.File;
+        target->Names = {QStringLiteral("Laser im Flur"), TPrinter::PdfPrinterName()};
+        Enter("15.03.2024", "12:00", c.Hours, "30");
         form->SpeedButton1Click();
         form->Timer1Timer();
         EXPECT_TRUE(notices.isEmpty()) << "told before the job ended";
         RunJob();
         EXPECT_EQ(notices, c.Notices);
+        EXPECT_EQ(target->Pages, c.Pages) << "the pages the notice counts are the pages printed";
     }
     // A job ended by Enter New Value is told too.
     notices.clear();
