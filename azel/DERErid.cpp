@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPalette>
@@ -9,6 +10,7 @@
 #include <QTimer>
 #include <numbers>
 
+#include "azel/AzElMenu.h"
 #include "azel/StationFile.h"
 #include "common/Calendar.h"
 #include "common/Rounding.h"
@@ -25,6 +27,7 @@ TForm2* Form2 = nullptr;
 
 const QString TForm2::LiveTitle = QStringLiteral("Moon and Sun for EME");
 const QString TForm2::SetTimeTitle = QStringLiteral("Set time - click for UTC");
+const QString TForm2::PreciseTitleMark = QStringLiteral(" (ERFA)");
 
 namespace {
 
@@ -119,6 +122,14 @@ TForm2::TForm2(QWidget* parent)
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &TForm2::Timer1Timer);
     Timer1->start();
+
+    ContextMenu = new AzElMenu(this);
+    connect(ContextMenu, &AzElMenu::modelChanged, this, [this] {
+        RunGuarded([&] {
+            ShowTitle();
+            UpdatePositions();
+        });
+    });
 }
 
 TForm2::~TForm2()
@@ -422,6 +433,13 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event)
     return TForm::eventFilter(watched, event);
 }
 
+void TForm2::contextMenuEvent(QContextMenuEvent* event)
+{
+    // Right clicks on the panels come here too: they do not take them.
+    ContextMenu->Popup(event->globalPos());
+    event->accept();
+}
+
 void TForm2::closeEvent(QCloseEvent* event)
 {
     FormClose();
@@ -538,26 +556,29 @@ void TForm2::UpdatePositions()
             distance->SetCaption(FormatFloat("######", observerDistance));
         }
     };
-    range(state.MoonElevation1, state.ObserverDistance1, Panel27, Panel29, Panel73);
-    range(state.MoonElevation2, state.ObserverDistance2, Panel45, Panel47, Panel75);
+    const Sky sky = WindowSky(ContextMenu->Model(), state);
+    const StationSky& one = sky.Stations[0];
+    const StationSky& two = sky.Stations[1];
+    range(one.Moon.Elevation, one.Moon.DistanceKm, Panel27, Panel29, Panel73);
+    range(two.Moon.Elevation, two.Moon.DistanceKm, Panel45, Panel47, Panel75);
 
     const char* angle = "##0.00";
-    Panel27->SetCaption(FormatFloat(angle, state.MoonAzimuth1));
-    Panel29->SetCaption(FormatFloat(angle, state.MoonElevation1));
-    Panel32->SetCaption(FormatFloat(angle, state.SunAzimuth1));
-    Panel34->SetCaption(FormatFloat(angle, state.SunElevation1));
-    Panel37->SetCaption(FormatFloat(angle, state.Spacing1));
-    Panel45->SetCaption(FormatFloat(angle, state.MoonAzimuth2));
-    Panel47->SetCaption(FormatFloat(angle, state.MoonElevation2));
-    Panel50->SetCaption(FormatFloat(angle, state.SunAzimuth2));
-    Panel52->SetCaption(FormatFloat(angle, state.SunElevation2));
-    Panel55->SetCaption(FormatFloat(angle, state.Spacing2));
-    Panel58->SetCaption(FormatFloat(angle, state.MoonGha));
-    Panel60->SetCaption(FormatFloat(angle, state.MoonDeclination));
-    Panel63->SetCaption(FormatFloat(angle, state.SunGha));
-    Panel65->SetCaption(FormatFloat(angle, state.SunDeclination));
-    Panel68->SetCaption(FormatFloat("00.000", state.MoonSemiDiameter));
-    Panel70->SetCaption(FormatFloat("######", state.Distance));
+    Panel27->SetCaption(FormatFloat(angle, one.Moon.Azimuth));
+    Panel29->SetCaption(FormatFloat(angle, one.Moon.Elevation));
+    Panel32->SetCaption(FormatFloat(angle, one.Sun.Azimuth));
+    Panel34->SetCaption(FormatFloat(angle, one.Sun.Elevation));
+    Panel37->SetCaption(FormatFloat(angle, one.Spacing));
+    Panel45->SetCaption(FormatFloat(angle, two.Moon.Azimuth));
+    Panel47->SetCaption(FormatFloat(angle, two.Moon.Elevation));
+    Panel50->SetCaption(FormatFloat(angle, two.Sun.Azimuth));
+    Panel52->SetCaption(FormatFloat(angle, two.Sun.Elevation));
+    Panel55->SetCaption(FormatFloat(angle, two.Spacing));
+    Panel58->SetCaption(FormatFloat(angle, sky.MoonGha));
+    Panel60->SetCaption(FormatFloat(angle, sky.MoonDeclination));
+    Panel63->SetCaption(FormatFloat(angle, sky.SunGha));
+    Panel65->SetCaption(FormatFloat(angle, sky.SunDeclination));
+    Panel68->SetCaption(FormatFloat("00.000", sky.MoonSemiDiameter));
+    Panel70->SetCaption(FormatFloat("######", sky.MoonDistanceKm));
 }
 
 void TForm2::ReadClock()
@@ -573,7 +594,9 @@ void TForm2::ReadClock()
 
 void TForm2::ShowTitle()
 {
-    Panel18->SetCaption(clock_.IsSetByHand() ? SetTimeTitle : LiveTitle);
+    const QString title = clock_.IsSetByHand() ? SetTimeTitle : LiveTitle;
+    const bool precise = ContextMenu != nullptr && ContextMenu->Model() == EphemerisModel::Precise;
+    Panel18->SetCaption(precise ? title + PreciseTitleMark : title);
 }
 
 void TForm2::Timer1Timer()

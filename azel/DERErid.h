@@ -8,6 +8,7 @@
 #include "azel/WindowClock.h"
 #include "platform/Form.h"
 
+class AzElMenu;
 class QLineEdit;
 class QTimer;
 class TMaskEdit;
@@ -56,6 +57,8 @@ public:
     // runs on a date and time set by hand.
     static const QString LiveTitle;
     static const QString SetTimeTitle;
+    // Added to the title while the precise model fills the panels.
+    static const QString PreciseTitleMark;
 
     // Panels, in the rows top to bottom; Panel1 to Panel15 are the rows.
     TPanel *Panel1, *Panel2, *Panel3, *Panel4, *Panel5, *Panel6, *Panel7, *Panel8, *Panel9,
@@ -77,6 +80,7 @@ public:
     TMaskEdit* MaskEdit1;                     ///< date entry, dd.mm.yyyy
     TMaskEdit* MaskEdit2;                     ///< time entry, hh:mm:ss
     QTimer* Timer1;                           ///< the one-second clock tick
+    AzElMenu* ContextMenu = nullptr;          ///< right mouse button: the model and further entries
 
     // Handlers.
     void Timer1Timer();
@@ -103,6 +107,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     enum class Kind;

@@ -1,14 +1,12 @@
 #include "ephemeris/Sky.h"
 
 #include "ephemeris/Ephemeris.h"
+#include "ephemeris/PreciseModel.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
-
-Sky ComputePreciseSky(const ModelOptions& options, const UtcInstant& instant,
-                      const std::array<Station, 2>& stations);
 
 namespace {
 

@@ -27,7 +27,7 @@ struct UtcInstant {
 
 enum class EphemerisModel {
     Series,  ///< the classic low-precision series of the window and the printed table
-    Precise, ///< ERFA: IAU precession-nutation, the Moon from Meeus/ELP, WGS84 observer
+    Precise, ///< ERFA: IAU 2000B precession-nutation, the Moon from ELP 2000-82, WGS84 observer (PreciseModel.h)
 };
 
 struct ModelOptions {
@@ -70,8 +70,11 @@ struct Sky {
 // The classic series: the window's cycle (ComputeStationsAndBodies and
 // ComputeObserverDistance); the kept results are taken as the window shows
 // them; range rates from a central difference of the observer distance over
-// +-1 s. The precise model raises std::invalid_argument for an instant
-// outside the years 1800 to 2200 or options outside their ranges.
+// +-1 s. The precise model (PreciseModel.h) takes the stations' heights, DUT1
+// and refraction into account, gives range rates from the velocities, and
+// raises std::invalid_argument, naming the allowed range, for an instant
+// outside the years 1800 to 2200, a DUT1 outside +-0.9 s, a height outside
+// -500 to 9000 m or a latitude outside +-90 degrees.
 Sky ComputeSky(const ModelOptions& options, const UtcInstant& instant, const std::array<Station, 2>& stations);
 
 // The speed of light, km/s.

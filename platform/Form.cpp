@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QPointer>
 
+#include "platform/ErrorBox.h"
+
 namespace {
 
 QPointer<TForm>& ActiveFormSlot()
@@ -28,7 +30,9 @@ bool TForm::event(QEvent* event)
     // Only a top-level form hears from the window system; child forms of the
     // frame are reported by the frame.
     if (event->type() == QEvent::WindowActivate && isWindow()) {
-        NoteActiveForm(this);
+        // A deactivation that fails (a save) is reported here: nothing may
+        // escape into Qt's event loop.
+        RunGuarded([&] { NoteActiveForm(this); });
     }
     return QWidget::event(event);
 }

@@ -3,15 +3,18 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QString>
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 
-#include "common/NumberLine.h"
+#include "common/Errors.h"
 #include "platform/DataFile.h"
 #include "platform/ErrorBox.h"
 #include "platform/Fonts.h"
@@ -34,27 +37,23 @@ const QColor Silver(192, 192, 192);
 const QColor Green(0, 128, 0);
 const QColor Purple(128, 0, 128);
 
-// Rows of the input panel: where they stand, what they say, how the entry
-// shows its value, and the input it feeds. The order is that of the
-// settings file.
+// Rows of the input panel, in the order of the link budget's inputs: where
+// they stand and how the entry shows its value.
 struct InputRow {
     int Top;
-    const char* Caption;
-    const char* Unit;
     const char* Mask;
-    double LinkBudget::*Field;
 };
 
-constexpr std::array<InputRow, 9> InputRows{{
-    {26, "Path Loss (Perigee)", "dB", "##0.0", &LinkBudget::PathLoss},
-    {66, "Receiver IF Bandwidth", "Hz", "#####", &LinkBudget::Bandwidth},
-    {112, "Pre-Amplifier Noise Figure", "dB", "##0.0", &LinkBudget::NoiseFigure},
-    {152, "Receive Antenna Gain", "dBi", "##0.0", &LinkBudget::ReceiveGain},
-    {192, "Receive Cable Loss", "dB", "##0.0", &LinkBudget::ReceiveCableLoss},
-    {232, "Antenna Noise Temperature", "K", "##0.0", &LinkBudget::AntennaTemperature},
-    {272, "Transmit Output Power", "W", "#####", &LinkBudget::TransmitPower},
-    {312, "Transmit Antenna Gain", "dBi", "##0.0", &LinkBudget::TransmitGain},
-    {352, "Transmit Cable Loss", "dB", "##0.0", &LinkBudget::TransmitCableLoss},
+constexpr std::array<InputRow, LinkBudgetInputs.size()> InputRows{{
+    {26, "##0.0"},
+    {66, "#####"},
+    {112, "##0.0"},
+    {152, "##0.0"},
+    {192, "##0.0"},
+    {232, "##0.0"},
+    {272, "#####"},
+    {312, "##0.0"},
+    {352, "##0.0"},
 }};
 constexpr int InputLabelX = 44;
 constexpr int InputFieldX = 306;
@@ -79,6 +78,9 @@ constexpr int ResultFieldX = 313;
 constexpr int ResultUnitX = 462;
 
 constexpr const char* ResultMask = "##0.00";
+
+// What a result field shows while the inputs have no result.
+constexpr const char* ResultNotAvailable = "n/a";
 
 QLabel* MakeLabel(QWidget* parent, const QString& name, const char* caption, int x, int top)
 {
@@ -117,16 +119,6 @@ TPanel* MakeHeader(QWidget* parent, const QString& name, const char* caption, co
     panel->SetFontColor(fontColor);
     panel->setFont(FontWithCharacterHeight(QStringLiteral("Arial"), 22));
     return panel;
-}
-
-// The band text is one line of the settings file: a line break in it would
-// split the file's lines and make it unreadable.
-std::string BandLine(const QString& text)
-{
-    QString line = text;
-    line.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return line.toStdString();
 }
 
 } // namespace
@@ -177,14 +169,19 @@ void TForm3::CreateInputRows()
     }
     ComboBox1->setGeometry(BandChooserX, InputRows[0].Top, BandChooserWidth, FieldHeight);
     ComboBox1->setAccessibleName(QStringLiteral("Band"));
+    ComboBox1->lineEdit()->setAccessibleName(QStringLiteral("Band name"));
     connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Click(ComboBox1); });
 
     for (std::size_t i = 0; i < InputRows.size(); ++i) {
         const InputRow& row = InputRows[i];
-        *labels[i] = MakeLabel(Panel1, QStringLiteral("Label%1").arg(i + 1), row.Caption, InputLabelX, row.Top);
+        const LinkBudgetInput& input = LinkBudgetInputs[i];
+        *labels[i] = MakeLabel(Panel1, QStringLiteral("Label%1").arg(i + 1), input.Caption, InputLabelX, row.Top);
         *edits[i] = MakeField(Panel1, QStringLiteral("Edit%1").arg(i + 1), InputFieldX, row.Top, i == 0);
-        *units[i] = MakeLabel(Panel1, QStringLiteral("Label%1").arg(i + 10), row.Unit, InputUnitX, row.Top);
+        *units[i] = MakeLabel(Panel1, QStringLiteral("Label%1").arg(i + 10), input.Unit, InputUnitX, row.Top);
         (*labels[i])->setBuddy(*edits[i]);
+        // The buddy's caption alone would give the input and the result of
+        // the transmit power one name.
+        (*edits[i])->setAccessibleName(QStringLiteral("%1 in %2").arg(QLatin1String(input.Caption), QLatin1String(input.Unit)));
         if (i > 0) {
             (*edits[i])->installEventFilter(this);
         }
@@ -203,6 +200,8 @@ void TForm3::CreateResultRows()
         *fields[i] = MakeField(Panel2, QStringLiteral("Edit%1").arg(i + 10), ResultFieldX, row.Top, true);
         *units[i] = MakeLabel(Panel2, QStringLiteral("Label%1").arg(i + 23), row.Unit, ResultUnitX, row.Top);
         (*labels[i])->setBuddy(*fields[i]);
+        (*fields[i])->setAccessibleName(
+            QStringLiteral("Calculated %1 in %2").arg(QLatin1String(row.Caption), QLatin1String(row.Unit)));
     }
 }
 
@@ -227,9 +226,20 @@ void TForm3::resizeEvent(QResizeEvent* event)
 void TForm3::closeEvent(QCloseEvent* event)
 {
     // A closed window is no longer the active one: its settings are saved
-    // now rather than whenever another window happens to be activated.
-    if (ActiveForm() == this) {
-        NoteActiveForm(nullptr);
+    // now rather than whenever another window happens to be activated. When
+    // they cannot be saved the window stays open, so that the user can mend
+    // the field the box names and close again; a save that failed before is
+    // tried again even when the window is no longer the active one.
+    try {
+        if (ActiveForm() == this) {
+            NoteActiveForm(nullptr);
+        } else if (unsaved_) {
+            SaveSettings();
+        }
+    } catch (const QuelmarError& error) {
+        ReportError(QString::fromStdString(error.what()));
+        event->ignore();
+        return;
     }
     TForm::closeEvent(event);
 }
@@ -242,41 +252,103 @@ void TForm3::FormActivate()
             move(CentredOnFrame(size()));
             setWindowTitle(frame->SpeedButton2Caption());
         }
-        LoadSettings();
         ArrangePanels();
+        if (unsaved_) {
+            // The values of a save that failed stay in force, and the entries
+            // as the user left them, until a save succeeds.
+            RecomputeQuietly();
+            return;
+        }
+        QStringList problems;
+        try {
+            problems = LoadSettings();
+            unreadable_ = false;
+        } catch (const InOutError& error) {
+            // Nothing of the file is known: it is left as it is, and the
+            // window goes on with the values it has (the defaults at first).
+            unreadable_ = true;
+            if (!shown_)
+                linkBudget_ = DefaultLinkBudget();
+            problems << QString::fromStdString(error.what()) +
+                            QStringLiteral(". The file is left as it is: nothing is saved to it until it can be "
+                                           "read.");
+        }
         const QString band = QString::fromStdString(linkBudget_.BandName);
         ComboBox1->setCurrentIndex(ComboBox1->findText(band, Qt::MatchExactly));
         ComboBox1->setEditText(band);
         ShowInputs();
-        ComputeLinkBudget();
+        if (!problems.isEmpty())
+            ReportError(problems.join(QLatin1Char('\n')));
+        Recompute();
     });
 }
 
 void TForm3::FormDeactivate()
 {
-    RunGuarded([&] { SaveSettings(); });
+    // Entries that never showed a value hold nothing of the user's, and a
+    // file that could not be read is not replaced by values that did not
+    // come from it.
+    if (!shown_ || unreadable_)
+        return;
+    // A failure is raised to the caller, who reports it; a closing frame then
+    // stays open.
+    SaveSettings();
 }
 
 void TForm3::ComboBox1Click(QObject*)
 {
     RunGuarded([&] {
-        const QString text = ComboBox1->currentText();
-        for (const BandEntry& band : BandTable) {
-            if (text == QLatin1String(band.Name)) {
-                Edit1->setText(QString::fromLatin1(band.PathLossText));
-                break;
-            }
+        if (const BandEntry* band = FindBand(ComboBox1->currentText().toStdString())) {
+            linkBudget_.PathLoss = band->PathLoss;
+            Edit1->setText(FormatFloat(InputRows[0].Mask, band->PathLoss));
+            shownTexts_[0] = Edit1->text();
         }
-        linkBudget_.PathLoss = StrToFloat(Edit1->text());
-        ComputeLinkBudget();
+        Recompute();
     });
+}
+
+std::array<QLineEdit*, LinkBudgetInputs.size()> TForm3::InputEdits() const
+{
+    return {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9};
+}
+
+std::size_t TForm3::InputIndex(const QObject* edit) const
+{
+    const auto edits = InputEdits();
+    return static_cast<std::size_t>(std::find(edits.begin(), edits.end(), edit) - edits.begin());
 }
 
 void TForm3::TakeEntry(QLineEdit* edit, double LinkBudget::*field)
 {
     RunGuarded([&] {
-        linkBudget_.*field = StrToFloat(edit->text());
-        ComputeLinkBudget();
+        // While the user types, a text that is not yet a number ("", "-",
+        // "1e") or a value without a result only leaves the results waiting;
+        // the box comes when the user leaves the field.
+        edited_ = edit;
+        if (const std::optional<double> value = NumberIn(edit->text())) {
+            linkBudget_.*field = *value;
+        } else {
+            ShowResultsUnavailable();
+            return;
+        }
+        RecomputeQuietly();
+    });
+}
+
+void TForm3::EntryLeft(QLineEdit* edit)
+{
+    if (edited_ != edit)
+        return;
+    edited_ = nullptr;
+    RunGuarded([&] {
+        const LinkBudgetInput& input = LinkBudgetInputs.at(InputIndex(edit));
+        const std::optional<double> value = NumberIn(edit->text());
+        if (!value) {
+            throw ConversionError(std::string(input.Caption) + ": " +
+                                  ConversionError::InvalidFloat(edit->text().toStdString()).what());
+        }
+        linkBudget_.*input.Field = *value;
+        Recompute();
     });
 }
 
@@ -291,69 +363,168 @@ void TForm3::Edit9KeyUp(QObject*, int, Qt::KeyboardModifiers) { TakeEntry(Edit9,
 
 bool TForm3::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyRelease) {
-        using KeyUp = void (TForm3::*)(QObject*, int, Qt::KeyboardModifiers);
-        const std::array<std::pair<QLineEdit*, KeyUp>, 8> handlers{{
-            {Edit2, &TForm3::Edit2KeyUp},
-            {Edit3, &TForm3::Edit3KeyUp},
-            {Edit4, &TForm3::Edit4KeyUp},
-            {Edit5, &TForm3::Edit5KeyUp},
-            {Edit6, &TForm3::Edit6KeyUp},
-            {Edit7, &TForm3::Edit7KeyUp},
-            {Edit8, &TForm3::Edit8KeyUp},
-            {Edit9, &TForm3::Edit9KeyUp},
-        }};
-        const auto* key = static_cast<QKeyEvent*>(event);
-        for (const auto& [edit, handler] : handlers) {
-            if (watched == edit) {
-                (this->*handler)(watched, key->key(), key->modifiers());
+    using KeyUp = void (TForm3::*)(QObject*, int, Qt::KeyboardModifiers);
+    const std::array<std::pair<QLineEdit*, KeyUp>, 8> handlers{{
+        {Edit2, &TForm3::Edit2KeyUp},
+        {Edit3, &TForm3::Edit3KeyUp},
+        {Edit4, &TForm3::Edit4KeyUp},
+        {Edit5, &TForm3::Edit5KeyUp},
+        {Edit6, &TForm3::Edit6KeyUp},
+        {Edit7, &TForm3::Edit7KeyUp},
+        {Edit8, &TForm3::Edit8KeyUp},
+        {Edit9, &TForm3::Edit9KeyUp},
+    }};
+    const auto entry = std::find_if(handlers.begin(), handlers.end(),
+                                    [watched](const auto& handler) { return handler.first == watched; });
+    if (entry != handlers.end()) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            pressedKeys_.insert({watched, static_cast<QKeyEvent*>(event)->key()});
+            break;
+        case QEvent::KeyRelease: {
+            // Only a key pressed in the entry is an edit of it. The release
+            // of the key that closed an error box lands here too, and taking
+            // it as an edit would open the box again at once.
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const auto pressed = pressedKeys_.find({watched, key->key()});
+            if (pressed == pressedKeys_.end())
                 break;
-            }
+            if (!key->isAutoRepeat())
+                pressedKeys_.erase(pressed);
+            (this->*entry->second)(watched, key->key(), key->modifiers());
+            break;
+        }
+        case QEvent::FocusOut: {
+            // Leaving for another field; switching windows is the save's
+            // business, and a box or menu that opens is no leaving at all.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                EntryLeft(entry->first);
+            break;
+        }
+        default:
+            break;
         }
     }
     return TForm::eventFilter(watched, event);
 }
 
+std::optional<double> TForm3::NumberIn(const QString& text)
+{
+    try {
+        return StrToFloat(text);
+    } catch (const ConversionError&) {
+        return std::nullopt;
+    }
+}
+
 void TForm3::ComputeLinkBudget()
 {
     const LinkBudgetResults r = ComputeLinkBudgetValues(linkBudget_);
-    Edit10->setText(FormatFloat(ResultMask, r.TransmitPowerDbw));
-    Edit11->setText(FormatFloat(ResultMask, r.SystemTemperature));
-    Edit12->setText(FormatFloat(ResultMask, r.NoisePower));
-    Edit13->setText(FormatFloat(ResultMask, r.SignalToNoise));
+    ShowResult(Edit10, FormatFloat(ResultMask, r.TransmitPowerDbw));
+    ShowResult(Edit11, FormatFloat(ResultMask, r.SystemTemperature));
+    ShowResult(Edit12, FormatFloat(ResultMask, r.NoisePower));
+    ShowResult(Edit13, FormatFloat(ResultMask, r.SignalToNoise));
+}
+
+void TForm3::Recompute()
+{
+    try {
+        ComputeLinkBudget();
+    } catch (const FloatingPointError&) {
+        ShowResultsUnavailable();
+        throw;
+    }
+}
+
+void TForm3::RecomputeQuietly()
+{
+    try {
+        ComputeLinkBudget();
+    } catch (const FloatingPointError&) {
+        ShowResultsUnavailable();
+    }
+}
+
+void TForm3::ShowResultsUnavailable()
+{
+    for (QLineEdit* field : {Edit10, Edit11, Edit12, Edit13})
+        ShowResult(field, QString::fromLatin1(ResultNotAvailable));
+}
+
+void TForm3::ShowResult(QLineEdit* field, const QString& text)
+{
+    field->setText(text);
+    // A text longer than the field shows from its start, which carries the
+    // sign and the leading digits; the whole of it is in the tooltip and
+    // told to assistive technology.
+    field->setCursorPosition(0);
+    field->setToolTip(text);
+    field->setAccessibleDescription(text);
 }
 
 void TForm3::ShowInputs()
 {
-    QLineEdit* const edits[] = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9};
-    for (std::size_t i = 0; i < InputRows.size(); ++i) {
-        edits[i]->setText(FormatFloat(InputRows[i].Mask, linkBudget_.*InputRows[i].Field));
+    const auto edits = InputEdits();
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+        edits[i]->setText(FormatFloat(InputRows[i].Mask, linkBudget_.*LinkBudgetInputs[i].Field));
+        shownTexts_[i] = edits[i]->text();
     }
+    edited_ = nullptr;
+    shown_ = true;
 }
 
-void TForm3::LoadSettings()
+QStringList TForm3::LoadSettings()
 {
     const std::optional<std::string> bytes = ReadDataFile(QString::fromLatin1(SettingsFileName));
     if (!bytes) {
         linkBudget_ = DefaultLinkBudget();
-        return;
+        return {};
     }
-    NumberLineReader reader(*bytes);
-    linkBudget_.BandName = reader.ReadTextLine();
-    for (const InputRow& row : InputRows) {
-        // Assigned only once the line has been read: a failing line leaves
-        // its field as it was.
-        const double value = reader.ReadNumber();
-        linkBudget_.*row.Field = value;
+    QStringList messages;
+    for (const SettingsProblem& problem : ReadSettings(*bytes, linkBudget_)) {
+        const double kept = linkBudget_.*LinkBudgetInputs[problem.Input].Field;
+        const QString shown = FormatFloat(InputRows[problem.Input].Mask, kept);
+        messages << QString::fromStdString(DescribeSettingsProblem(problem, shown.toStdString()));
     }
+    return messages;
 }
+
+namespace {
+
+std::string NotSaved(const char* cause)
+{
+    return std::string("The settings were not saved: ") + cause +
+           ". The values shown stay in force until a save succeeds.";
+}
+
+} // namespace
 
 void TForm3::SaveSettings()
 {
-    QLineEdit* const edits[] = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9};
-    std::string bytes = BandLine(ComboBox1->currentText()) + "\r\n";
-    for (QLineEdit* edit : edits) {
-        bytes += FormatNumberLine(StrToFloat(edit->text())) + "\r\n";
+    try {
+        LinkBudget saved = linkBudget_;
+        saved.BandName = ComboBox1->currentText().toStdString();
+        const auto edits = InputEdits();
+        for (std::size_t i = 0; i < edits.size(); ++i) {
+            const QString text = edits[i]->text();
+            if (const std::optional<double> value = NumberIn(text)) {
+                saved.*LinkBudgetInputs[i].Field = *value;
+            } else if (text != shownTexts_[i]) {
+                // An entry still showing what the window put there keeps the
+                // value in force, even one its pattern shows as nothing
+                // (0.4 W through "#####").
+                throw ConversionError(std::string(LinkBudgetInputs[i].Caption) + ": " +
+                                      ConversionError::InvalidFloat(text.toStdString()).what());
+            }
+        }
+        WriteDataFile(QString::fromLatin1(SettingsFileName), SettingsFileBytes(saved));
+    } catch (const ConversionError& error) {
+        unsaved_ = true;
+        throw ConversionError(NotSaved(error.what()));
+    } catch (const InOutError& error) {
+        unsaved_ = true;
+        throw InOutError(NotSaved(error.what()));
     }
-    WriteDataFile(QString::fromLatin1(SettingsFileName), bytes);
+    unsaved_ = false;
 }

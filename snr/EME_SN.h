@@ -1,42 +1,38 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <set>
+#include <utility>
 
 #include "platform/Form.h"
-#include "snr/LinkBudget.h"
+#include "snr/core/LinkBudget.h"
+#include "snr/core/SettingsFile.h"
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class TPanel;
 
-// A band of the chooser and the path-loss text it puts into Edit1. The texts
-// carry a decimal comma and pass through the entries' locale conversion.
-struct BandEntry {
-    const char* Name;
-    const char* PathLossText;
-};
-
-inline constexpr BandEntry BandTable[] = {
-    {"144 MHz", "251,5"},
-    {"432 MHz", "261,0"},
-    {"1296 MHz", "270,5"},
-    {"2304 MHz", "276,0"},
-};
-
-// The settings file of the window, in the working directory.
-inline constexpr const char* SettingsFileName = "SNData.Dat";
-
 // The S/N calculator: a top-level window over the link budget. It reads its
 // settings file each time it becomes the program's active window and writes it
 // each time another window takes that place; every key release in an entry
-// recomputes the results.
+// recomputes the results, which show as not available while the text is not
+// a number or the values have no result. Leaving a field with such a text or
+// value brings the error box. A save that fails keeps every value in force,
+// and the next activation does not read the file over them.
 class TForm3 : public TForm {
     Q_OBJECT
 public:
     explicit TForm3(QWidget* parent = nullptr);
 
     void FormActivate() override;
+    // Saves the settings; raises the save's error (see SaveSettings) for the
+    // caller to report, so that a close can be cancelled.
     void FormDeactivate() override;
     void ComboBox1Click(QObject* Sender);
     void Edit2KeyUp(QObject* Sender, int Key, Qt::KeyboardModifiers Shift);
@@ -54,13 +50,21 @@ public:
     void ComputeLinkBudget();
 
     // Reads the settings file into the inputs, or sets the defaults when there
-    // is none. A failing line raises InOutError; the lines before it stay read
-    // and the failing field keeps its value.
-    void LoadSettings();
+    // is none. Every line that reads is taken; a bad number line leaves its
+    // field as it was and comes back as a message naming the file, the line,
+    // the field and the value it keeps. A file that cannot be read at all
+    // raises InOutError; the activation then shows the values it has (the
+    // defaults at first) and the deactivations save nothing until the file
+    // can be read.
+    QStringList LoadSettings();
 
     // Writes the settings file from the band text and the entry texts. Every
-    // entry is converted before anything is written, and the file is replaced
-    // atomically, so a failure leaves the previous file as it was.
+    // entry is converted before anything is written; an entry that still shows
+    // the text the window put there gives the value in force. The file is
+    // replaced atomically, so a failure leaves the previous file as it was.
+    // A failure raises ConversionError (naming the field) or InOutError, both
+    // saying that the settings were not saved, and keeps the values in force
+    // until a save succeeds.
     void SaveSettings();
 
     const LinkBudget& Inputs() const { return linkBudget_; }
@@ -122,8 +126,30 @@ private:
     void ArrangePanels();
     void ShowInputs();
     void TakeEntry(QLineEdit* edit, double LinkBudget::*field);
+    void EntryLeft(QLineEdit* edit);
+    // The results of the values in force, or n/a where they have none; the
+    // first raises the step without a value after showing n/a.
+    void Recompute();
+    void RecomputeQuietly();
+    void ShowResultsUnavailable();
+    static void ShowResult(QLineEdit* field, const QString& text);
+    static std::optional<double> NumberIn(const QString& text);
+    std::array<QLineEdit*, LinkBudgetInputs.size()> InputEdits() const;
+    std::size_t InputIndex(const QObject* edit) const;
 
     LinkBudget linkBudget_;
+    // The entry texts as the window last showed the values in force.
+    std::array<QString, LinkBudgetInputs.size()> shownTexts_;
+    // Whether the entries have shown the values at least once.
+    bool shown_ = false;
+    // Whether a save failed and the values in force wait for one to succeed.
+    bool unsaved_ = false;
+    // Whether the settings file exists but could not be read.
+    bool unreadable_ = false;
+    // The entry typed in since the user last left a field.
+    QLineEdit* edited_ = nullptr;
+    // Keys pressed in an entry and not yet released there.
+    std::set<std::pair<const QObject*, int>> pressedKeys_;
 };
 
 extern TForm3* Form3;

@@ -1,10 +1,12 @@
 #include "snr/EME_SN.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -138,6 +140,23 @@ protected:
         QTest::keyClick(edit, Qt::Key_End);
     }
 
+    // Deactivates the window as the frame does, which reports a failure.
+    void Deactivate()
+    {
+        RunGuarded([&] { form->FormDeactivate(); });
+    }
+
+    // The user leaves the entry for the next one.
+    void Leave(const char* editName)
+    {
+        QFocusEvent focusOut(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(Find<QLineEdit>(editName), &focusOut);
+    }
+
+    static QStringList Unavailable() { return QStringList(4, QStringLiteral("n/a")); }
+
+    QString Errors() const { return errors.join(QLatin1Char('\n')); }
+
     static void WriteFile(const std::string& bytes)
     {
         QFile file(QString::fromLatin1(SettingsFileName));
@@ -186,7 +205,7 @@ TEST_P(SnWindowTest, FirstActivationWithoutFileShowsTheDefaults)
 TEST_P(SnWindowTest, DeactivationWritesTheDefaultFile)
 {
     form->FormActivate();
-    form->FormDeactivate();
+    Deactivate();
 
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
     const std::string bytes = ReadFile();
@@ -289,11 +308,11 @@ TEST_P(SnWindowTest, KeyReleaseTakesTheEntryAndRecomputes)
         {"huge noise figure", "Edit3", "4000", [](const LinkBudget& b) { return b.NoiseFigure; }, 4000.0, {},
          "Floating point overflow"},
         {"empty entry keeps the field", "Edit7", "", [](const LinkBudget& b) { return b.TransmitPower; }, 750.0,
-         {}, "'' is not a valid floating point value"},
+         {}, "Transmit Output Power: '' is not a valid floating point value"},
         {"stray letter keeps the field", "Edit9", "0,5x", [](const LinkBudget& b) { return b.TransmitCableLoss; },
-         0.5, {}, "is not a valid floating point value"},
+         0.5, {}, "Transmit Cable Loss: '"},
         {"lone minus keeps the field", "Edit8", "-", [](const LinkBudget& b) { return b.TransmitGain; }, 22.1, {},
-         "'-' is not a valid floating point value"},
+         "Transmit Antenna Gain: '-' is not a valid floating point value"},
     };
 
     for (const EntryCase& c : cases) {
@@ -304,20 +323,91 @@ TEST_P(SnWindowTest, KeyReleaseTakesTheEntryAndRecomputes)
 
         Enter(c.edit, L(c.typed));
 
+        // While the text stays in the field nothing is reported: a text
+        // without a result only leaves the results waiting.
         EXPECT_NEAR(c.field(form->Inputs()), c.expectedField, 1e-12);
+        EXPECT_TRUE(errors.isEmpty()) << Errors().toStdString();
         if (c.results[0] != nullptr)
             EXPECT_EQ(Results(), ResultsOf(c.results[0], c.results[1], c.results[2], c.results[3]));
         else
-            EXPECT_EQ(Results(), ResultsOf("28,75", "308,94", "-180,69", "1,64"));
+            EXPECT_EQ(Results(), Unavailable());
+
+        // Leaving the field reports what has no result.
+        Leave(c.edit);
         if (c.error == nullptr) {
-            EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(errors.isEmpty()) << Errors().toStdString();
         } else {
             ASSERT_EQ(errors.size(), 1);
-            EXPECT_TRUE(errors.front().contains(QString::fromLatin1(c.error))) << errors.front().toStdString();
+            EXPECT_TRUE(errors.front().startsWith(QString::fromLatin1(c.error))) << errors.front().toStdString();
         }
         // Every entry but the edited one still shows and holds what it did.
         EXPECT_NEAR(form->Inputs().PathLoss, 251.5, 1e-12);
     }
+}
+
+// Typing a value from scratch passes through texts that are not numbers yet
+// ("-", "") or have no result ("0" W); none of them stops the typing.
+TEST_P(SnWindowTest, TypingFromScratchIsNeverInterrupted)
+{
+    struct Case {
+        const char* name;
+        const char* edit;
+        const char* typed;
+        std::function<double(const LinkBudget&)> field;
+        double expected;
+        const char* signalToNoise;
+    };
+    const Case cases[] = {
+        {"negative gain", "Edit4", "-3", [](const LinkBudget& b) { return b.ReceiveGain; }, -3.0, "-23,46"},
+        {"bandwidth", "Edit2", "25", [](const LinkBudget& b) { return b.Bandwidth; }, 25.0, "10,67"},
+        {"power below one watt", "Edit7", "0,5", [](const LinkBudget& b) { return b.TransmitPower; }, 0.5,
+         "-30,12"},
+        {"power in exponent form", "Edit7", "1,5e3", [](const LinkBudget& b) { return b.TransmitPower; }, 1500.0,
+         "4,65"},
+        {"doubled power", "Edit7", "1500", [](const LinkBudget& b) { return b.TransmitPower; }, 1500.0, "4,65"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form = std::make_unique<TForm3>();
+        form->FormActivate();
+        QLineEdit* edit = Find<QLineEdit>(c.edit);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        EXPECT_EQ(Results(), Unavailable()) << "an empty entry";
+        QTest::keyClicks(edit, L(c.typed));
+        Leave(c.edit);
+
+        EXPECT_TRUE(errors.isEmpty()) << Errors().toStdString();
+        EXPECT_EQ(edit->text(), L(c.typed));
+        EXPECT_NEAR(c.field(form->Inputs()), c.expected, 1e-12);
+        EXPECT_EQ(Text("Edit13"), L(c.signalToNoise));
+    }
+}
+
+// The key that closes an error box is released in the entry that has the
+// focus. It was never pressed there, so it is no edit of it.
+TEST_P(SnWindowTest, KeyReleasedWithoutItsPressIsNoEdit)
+{
+    form->FormActivate();
+    Enter("Edit7", QStringLiteral("0"));
+    Leave("Edit7");
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors.front(), QStringLiteral("Floating point division by zero"));
+
+    QLineEdit* edit = Find<QLineEdit>("Edit7");
+    edit->setText(QStringLiteral("1500"));
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape, Qt::Key_Space}) {
+        QTest::sendKeyEvent(QTest::Release, edit, key, QString(), Qt::NoModifier);
+        Leave("Edit7");
+    }
+    EXPECT_EQ(errors.size(), 1) << Errors().toStdString();
+    EXPECT_NEAR(form->Inputs().TransmitPower, 0.0, 0.0);
+    EXPECT_EQ(Results(), Unavailable());
+
+    // A key pressed and released in the entry is an edit.
+    QTest::keyClick(edit, Qt::Key_End);
+    EXPECT_NEAR(form->Inputs().TransmitPower, 1500.0, 1e-12);
+    EXPECT_EQ(Text("Edit13"), L("4,65"));
 }
 
 TEST_P(SnWindowTest, TypingEachKeyRecomputes)
@@ -330,12 +420,15 @@ TEST_P(SnWindowTest, TypingEachKeyRecomputes)
     EXPECT_NEAR(form->Inputs().TransmitPower, 1500.0, 1e-12);
     EXPECT_EQ(Text("Edit13"), L("4,65"));
 
-    // The error repeats at every key release while the text stays invalid.
+    // An emptied entry keeps its field and the results wait, key after key,
+    // without a box.
     edit->clear();
     QTest::keyClick(edit, Qt::Key_Left);
+    EXPECT_EQ(Results(), Unavailable());
     QTest::keyClick(edit, Qt::Key_Right);
-    EXPECT_EQ(errors.size(), 2);
+    EXPECT_TRUE(errors.isEmpty()) << Errors().toStdString();
     EXPECT_NEAR(form->Inputs().TransmitPower, 1500.0, 1e-12);
+    EXPECT_EQ(Results(), Unavailable());
 }
 
 TEST_P(SnWindowTest, ChoosingTheBandSetsThePathLoss)
@@ -346,20 +439,42 @@ TEST_P(SnWindowTest, ChoosingTheBandSetsThePathLoss)
     QTest::keyClick(combo, Qt::Key_Down);
     QTest::keyClick(combo, Qt::Key_Down);
 
+    // The path loss shows in the locale's own form and takes effect in both.
     EXPECT_EQ(combo->currentText(), QStringLiteral("1296 MHz"));
-    EXPECT_EQ(Text("Edit1"), QStringLiteral("270,5"));
-    if (CommaLocale()) {
-        EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
-        EXPECT_NEAR(form->Inputs().PathLoss, 270.5, 1e-12);
-        EXPECT_EQ(Text("Edit13"), QStringLiteral("-17,36"));
-    } else {
-        // The band texts carry a decimal comma; elsewhere they do not convert.
-        ASSERT_EQ(errors.size(), 2);
-        EXPECT_EQ(errors.front(), QStringLiteral("'261,0' is not a valid floating point value"));
-        EXPECT_EQ(errors.back(), QStringLiteral("'270,5' is not a valid floating point value"));
-        EXPECT_NEAR(form->Inputs().PathLoss, 251.5, 1e-12);
-        EXPECT_EQ(Text("Edit13"), QStringLiteral("1.64"));
+    EXPECT_EQ(Text("Edit1"), L("270,5"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_NEAR(form->Inputs().PathLoss, 270.5, 1e-12);
+    EXPECT_EQ(Text("Edit13"), L("-17,36"));
+
+    const struct {
+        int index;
+        const char* shown;
+        double pathLoss;
+    } bands[] = {{0, "251,5", 251.5}, {1, "261,0", 261.0}, {3, "276,0", 276.0}};
+    for (const auto& band : bands) {
+        SCOPED_TRACE(band.shown);
+        combo->setCurrentIndex(band.index);
+        form->ComboBox1Click(combo);
+        EXPECT_EQ(Text("Edit1"), L(band.shown));
+        EXPECT_NEAR(form->Inputs().PathLoss, band.pathLoss, 1e-12);
     }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+
+    Deactivate();
+    std::vector<std::string> lines = DefaultLines();
+    lines[0] = "2304 MHz";
+    lines[1] = " 2.76000000000000E+0002";
+    EXPECT_EQ(ReadFile(), FileOf(lines));
+
+    // A band chosen while the values have no result takes its path loss and
+    // says why the results show n/a.
+    Enter("Edit7", QStringLiteral("0"));
+    combo->setCurrentIndex(0);
+    form->ComboBox1Click(combo);
+    EXPECT_NEAR(form->Inputs().PathLoss, 251.5, 1e-12);
+    EXPECT_EQ(Results(), Unavailable());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors.front(), QStringLiteral("Floating point division by zero"));
 }
 
 TEST_P(SnWindowTest, TypedBandIsKeptAndLeavesThePathLoss)
@@ -375,7 +490,7 @@ TEST_P(SnWindowTest, TypedBandIsKeptAndLeavesThePathLoss)
     EXPECT_NEAR(form->Inputs().PathLoss, 251.5, 1e-12);
     EXPECT_EQ(combo->count(), 4);
 
-    form->FormDeactivate();
+    Deactivate();
     std::vector<std::string> lines = DefaultLines();
     lines[0] = "10 GHz";
     EXPECT_EQ(ReadFile(), FileOf(lines));
@@ -393,7 +508,7 @@ TEST_P(SnWindowTest, ShownPrecisionIsWhatTheNextSaveKeeps)
     EXPECT_NEAR(form->Inputs().Bandwidth, 2500.7, 1e-9);
     EXPECT_EQ(Text("Edit13"), L("-9,33"));
 
-    form->FormDeactivate();
+    Deactivate();
     std::vector<std::string> lines = DefaultLines();
     lines[2] = " 2.50070000000000E+0003";
     EXPECT_EQ(ReadFile(), FileOf(lines));
@@ -403,35 +518,87 @@ TEST_P(SnWindowTest, ShownPrecisionIsWhatTheNextSaveKeeps)
     EXPECT_NEAR(form->Inputs().Bandwidth, 2500.7, 1e-9);
     EXPECT_EQ(Text("Edit13"), L("-9,33"));
 
-    form->FormDeactivate();
+    Deactivate();
     lines[2] = " 2.50100000000000E+0003";
     EXPECT_EQ(ReadFile(), FileOf(lines));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
-TEST_P(SnWindowTest, SaveWithAnEntryThatDoesNotConvertKeepsTheFile)
+TEST_P(SnWindowTest, ValueItsPatternShowsAsNothingIsSavedAsItStands)
 {
     form->FormActivate();
     Enter("Edit7", L("0,4"));
     EXPECT_EQ(Text("Edit10"), L("-3,98"));
-    form->FormDeactivate();
+    Deactivate();
     std::vector<std::string> lines = DefaultLines();
     lines[7] = " 4.00000000000000E-0001";
     const std::string saved = FileOf(lines);
     EXPECT_EQ(ReadFile(), saved);
 
     // 0,4 W rounds to nothing through "#####": the entry shows empty, the
-    // computation goes on with 0.4 W.
-    form->FormActivate();
-    EXPECT_EQ(Text("Edit7"), QString());
-    EXPECT_EQ(Text("Edit10"), L("-3,98"));
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    // computation goes on with 0.4 W, and so does every later save.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        form->FormActivate();
+        EXPECT_EQ(Text("Edit7"), QString());
+        EXPECT_EQ(Text("Edit10"), L("-3,98"));
+        Deactivate();
+        EXPECT_TRUE(errors.isEmpty()) << Errors().toStdString();
+        EXPECT_EQ(ReadFile(), saved);
+    }
 
-    form->FormDeactivate();
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_EQ(errors.front(), QStringLiteral("'' is not a valid floating point value"));
-    EXPECT_EQ(ReadFile(), saved);
+    // Another edit is saved beside it.
+    form->FormActivate();
+    Enter("Edit3", L("2,5"));
+    Deactivate();
+    EXPECT_TRUE(errors.isEmpty()) << Errors().toStdString();
+    lines[3] = " 2.50000000000000E+0000";
+    EXPECT_EQ(ReadFile(), FileOf(lines));
     EXPECT_EQ(QDir().entryList(QDir::Files | QDir::Hidden), QStringList{QString::fromLatin1(SettingsFileName)});
+}
+
+// A save that fails names the field, keeps the file as it was and keeps
+// every value the user typed in force, across activations, until a save
+// succeeds.
+TEST_P(SnWindowTest, FailedSaveKeepsTheTypedValuesUntilASaveSucceeds)
+{
+    form->FormActivate();
+    Deactivate();
+    const std::string saved = FileOf(DefaultLines());
+    ASSERT_EQ(ReadFile(), saved);
+
+    form->FormActivate();
+    Enter("Edit3", L("2,5"));
+    Enter("Edit7", QString());
+    Deactivate();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors.front(), QStringLiteral("The settings were not saved: Transmit Output Power: '' is not a valid "
+                                             "floating point value. The values shown stay in force until a save "
+                                             "succeeds."));
+    EXPECT_EQ(ReadFile(), saved);
+    EXPECT_THROW(form->FormDeactivate(), ConversionError) << "the failure reaches the caller";
+
+    errors.clear();
+    form->FormActivate();
+    EXPECT_TRUE(errors.isEmpty()) << Errors().toStdString();
+    EXPECT_EQ(Text("Edit3"), L("2,5"));
+    EXPECT_EQ(Text("Edit7"), QString());
+    EXPECT_NEAR(form->Inputs().NoiseFigure, 2.5, 1e-12);
+    EXPECT_EQ(Results(), ResultsOf("28,75", "420,01", "-179,36", "0,31"));
+
+    Enter("Edit7", QStringLiteral("1000"));
+    Deactivate();
+    EXPECT_TRUE(errors.isEmpty()) << Errors().toStdString();
+    std::vector<std::string> lines = DefaultLines();
+    lines[3] = " 2.50000000000000E+0000";
+    lines[7] = " 1.00000000000000E+0003";
+    EXPECT_EQ(ReadFile(), FileOf(lines));
+
+    // Saved: the next activation reads the file again.
+    WriteFile(FileOf(DefaultLines()));
+    form->FormActivate();
+    EXPECT_EQ(Text("Edit3"), L("1,5"));
+    EXPECT_EQ(Text("Edit7"), QStringLiteral("750"));
 }
 
 TEST_P(SnWindowTest, FileWithOnlyTheBandLineLoadsZeros)
@@ -450,18 +617,17 @@ TEST_P(SnWindowTest, FileWithOnlyTheBandLineLoadsZeros)
     EXPECT_EQ(Text("Edit7"), QString());
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(errors.front(), QStringLiteral("Floating point division by zero"));
-    EXPECT_EQ(Results(), ResultsOf("28,75", "308,94", "-180,69", "1,64"));
+    EXPECT_EQ(Results(), Unavailable());
     EXPECT_NEAR(form->Inputs().TransmitPower, 0.0, 0.0);
     EXPECT_NEAR(form->Inputs().PathLoss, 0.0, 0.0);
 }
 
-TEST_P(SnWindowTest, HandWrittenFileIsReadAndABadLineStopsTheLoad)
+TEST_P(SnWindowTest, HandWrittenFileIsReadAndABadLineKeepsItsField)
 {
     form->FormActivate();
     Enter("Edit3", L("2,5"));
     Enter("Edit4", L("20"));
     ASSERT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
-    const QStringList resultsBefore = Results();
 
     // Indented numbers, text after a blank, a plain decimal: all fine; the
     // decimal comma on the fourth line is not.
@@ -469,16 +635,28 @@ TEST_P(SnWindowTest, HandWrittenFileIsReadAndABadLineStopsTheLoad)
     form->FormActivate();
 
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_EQ(errors.front().toStdString(), std::string(InOutError::InvalidNumericInput("1,5").what()));
+    EXPECT_EQ(errors.front(), QStringLiteral("SNData.Dat, line 4: Invalid numeric input: '1,5' (a decimal point is "
+                                             "needed). Pre-Amplifier Noise Figure keeps %1 dB; the next save "
+                                             "writes that value in its place.")
+                                  .arg(L("2,5")));
     EXPECT_EQ(form->Inputs().BandName, "432 MHz");
     EXPECT_NEAR(form->Inputs().PathLoss, 261.0, 1e-12);
     EXPECT_NEAR(form->Inputs().Bandwidth, 500.0, 1e-12);
     EXPECT_NEAR(form->Inputs().NoiseFigure, 2.5, 1e-12) << "the failing line keeps the field";
-    EXPECT_NEAR(form->Inputs().ReceiveGain, 20.0, 1e-12) << "lines after it are not read";
-    // The window keeps what it showed.
-    EXPECT_EQ(Find<QComboBox>("ComboBox1")->currentText(), QStringLiteral("144 MHz"));
-    EXPECT_EQ(Text("Edit2"), QStringLiteral("200"));
-    EXPECT_EQ(Results(), resultsBefore);
+    EXPECT_NEAR(form->Inputs().ReceiveGain, 23.0, 1e-12) << "lines after it are read";
+    // The window shows what it now holds.
+    EXPECT_EQ(Find<QComboBox>("ComboBox1")->currentText(), QStringLiteral("432 MHz"));
+    EXPECT_EQ(Text("Edit2"), QStringLiteral("500"));
+    EXPECT_EQ(Text("Edit3"), L("2,5"));
+    EXPECT_EQ(Text("Edit4"), L("23,0"));
+    EXPECT_EQ(Results(), ResultsOf("28,75", "420,01", "-175,38", "-12,27"));
+
+    // The next save mends the file with the value the field kept.
+    Deactivate();
+    EXPECT_EQ(ReadFile(), FileOf({"432 MHz", " 2.61000000000000E+0002", " 5.00000000000000E+0002",
+                                  " 2.50000000000000E+0000", " 2.30000000000000E+0001", " 2.00000000000000E-0001",
+                                  " 1.70000000000000E+0002", " 7.50000000000000E+0002", " 2.21000000000000E+0001",
+                                  " 5.00000000000000E-0001"}));
 
     errors.clear();
     WriteFile(FileOf({"1296 MHz", "  270.5 dB", "500", "1.5", "+2.21e1", "0.2", "170", "750", "22.1", "0.5"}));
@@ -498,25 +676,96 @@ TEST_P(SnWindowTest, FileThatCannotBeWrittenIsReportedAndNothingChanges)
     ASSERT_TRUE(QDir().mkdir(QString::fromLatin1(SettingsFileName)));
     errors.clear();
 
-    form->FormDeactivate();
+    Deactivate();
 
     ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.front().startsWith(QStringLiteral("The settings were not saved: "))) << errors.front().toStdString();
     EXPECT_TRUE(errors.front().contains(QString::fromLatin1(SettingsFileName))) << errors.front().toStdString();
+    EXPECT_TRUE(errors.front().endsWith(QStringLiteral("The values shown stay in force until a save succeeds.")))
+        << errors.front().toStdString();
     EXPECT_NEAR(form->Inputs().Bandwidth, 300.0, 1e-12);
     EXPECT_EQ(Text("Edit2"), QStringLiteral("300"));
     EXPECT_TRUE(QFileInfo(QString::fromLatin1(SettingsFileName)).isDir());
     EXPECT_EQ(QDir().entryList(QDir::Files | QDir::Hidden), QStringList());
+
+    // Back in the window the typed value is still in force; once the way is
+    // clear it is saved.
+    errors.clear();
+    form->FormActivate();
+    EXPECT_TRUE(errors.isEmpty()) << Errors().toStdString();
+    EXPECT_EQ(Text("Edit2"), QStringLiteral("300"));
+    ASSERT_TRUE(QDir().rmdir(QString::fromLatin1(SettingsFileName)));
+    Deactivate();
+    EXPECT_TRUE(errors.isEmpty()) << Errors().toStdString();
+    std::vector<std::string> lines = DefaultLines();
+    lines[2] = " 3.00000000000000E+0002";
+    EXPECT_EQ(ReadFile(), FileOf(lines));
 }
 
-TEST_P(SnWindowTest, BandTextWithALineBreakCannotSplitTheFile)
+// A settings file that exists but cannot be read is never replaced by values
+// that did not come from it; the window works with the defaults meanwhile.
+TEST_P(SnWindowTest, FileThatCannotBeReadIsLeftAsItIs)
 {
+    ASSERT_TRUE(QDir().mkdir(QString::fromLatin1(SettingsFileName)));
     form->FormActivate();
-    Find<QComboBox>("ComboBox1")->setEditText(QStringLiteral("6 m\r\nband"));
-    form->FormDeactivate();
+
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.front().contains(QString::fromLatin1(SettingsFileName))) << errors.front().toStdString();
+    EXPECT_TRUE(errors.front().endsWith(
+        QStringLiteral("The file is left as it is: nothing is saved to it until it can be read.")))
+        << errors.front().toStdString();
+    EXPECT_EQ(Text("Edit7"), QStringLiteral("750"));
+    EXPECT_EQ(Results(), ResultsOf("28,75", "308,94", "-180,69", "1,64"));
+
+    errors.clear();
+    Enter("Edit7", QStringLiteral("1000"));
+    Deactivate();
+    EXPECT_TRUE(errors.isEmpty()) << Errors().toStdString();
+    EXPECT_TRUE(QFileInfo(QString::fromLatin1(SettingsFileName)).isDir());
+
+    // Readable again: read, and saved as usual.
+    ASSERT_TRUE(QDir().rmdir(QString::fromLatin1(SettingsFileName)));
+    WriteFile(FileOf(DefaultLines()));
     form->FormActivate();
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
-    EXPECT_NEAR(form->Inputs().PathLoss, 251.5, 1e-12);
-    EXPECT_EQ(ReadFile().size(), 234u - 7u + std::string("6 m  band").size());
+    Enter("Edit2", QStringLiteral("300"));
+    Deactivate();
+    EXPECT_TRUE(errors.isEmpty()) << Errors().toStdString();
+    std::vector<std::string> lines = DefaultLines();
+    lines[2] = " 3.00000000000000E+0002";
+    EXPECT_EQ(ReadFile(), FileOf(lines));
+}
+
+// Control characters in a typed band text never reach the file, where a line
+// break would split it and the end-of-file mark 26 cut it short.
+TEST_P(SnWindowTest, BandTextWithControlCharactersCannotSplitTheFile)
+{
+    const struct {
+        const char* typed;
+        const char* saved;
+    } cases[] = {
+        {"6 m\r\nband", "6 m  band"},
+        {"23 cm\x1A", "23 cm "},
+        {"\x1A" "3 cm\t", " 3 cm "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saved);
+        form->FormActivate();
+        Enter("Edit7", QStringLiteral("1000"));
+        Find<QComboBox>("ComboBox1")->setEditText(QString::fromLatin1(c.typed));
+        Deactivate();
+        std::vector<std::string> lines = DefaultLines();
+        lines[0] = c.saved;
+        lines[7] = " 1.00000000000000E+0003";
+        EXPECT_EQ(ReadFile(), FileOf(lines));
+
+        form->FormActivate();
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(form->Inputs().BandName, c.saved);
+        EXPECT_NEAR(form->Inputs().PathLoss, 251.5, 1e-12);
+        EXPECT_NEAR(form->Inputs().TransmitPower, 1000.0, 1e-12);
+        EXPECT_NEAR(form->Inputs().TransmitCableLoss, 0.5, 1e-12);
+        QFile::remove(QString::fromLatin1(SettingsFileName));
+    }
 }
 
 // Activation as the window system delivers it: a move or resize by the user
@@ -567,6 +816,92 @@ TEST_P(SnWindowTest, ActivationThroughTheWindowSystem)
     lines[7] = " 1.00000000000000E+0003";
     EXPECT_EQ(ReadFile(), FileOf(lines));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// Closing the window with an entry that cannot be saved keeps the window
+// open with the box; the user mends the field and closes again.
+TEST_P(SnWindowTest, ClosingWithAnInvalidEntryIsCancelledWithTheBox)
+{
+    form->show();
+    NoteActiveForm(form.get());
+    Enter("Edit3", L("2,5"));
+    Enter("Edit7", QString());
+
+    form->close();
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.front().startsWith(QStringLiteral("The settings were not saved: Transmit Output Power: ")))
+        << errors.front().toStdString();
+    EXPECT_EQ(ReadFile(), "<no file>");
+
+    Enter("Edit7", QStringLiteral("1000"));
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(errors.size(), 1) << Errors().toStdString();
+    std::vector<std::string> lines = DefaultLines();
+    lines[3] = " 2.50000000000000E+0000";
+    lines[7] = " 1.00000000000000E+0003";
+    EXPECT_EQ(ReadFile(), FileOf(lines));
+}
+
+// A result longer than its field shows from its start, not as a tail of
+// zeros that reads as nothing; the whole value is in the tooltip and told to
+// assistive technology.
+TEST_P(SnWindowTest, ResultLongerThanItsFieldShowsFromItsStart)
+{
+    form->FormActivate();
+    Enter("Edit3", QStringLiteral("500"));
+    QLineEdit* field = Find<QLineEdit>("Edit11");
+    const QString text = field->text();
+    ASSERT_GT(text.size(), 50);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("3036"))) << text.toStdString();
+    EXPECT_GT(field->fontMetrics().horizontalAdvance(text), field->width());
+    EXPECT_EQ(field->cursorPosition(), 0);
+    EXPECT_EQ(field->toolTip(), text);
+    EXPECT_EQ(field->accessibleDescription(), text);
+
+    for (const char* name : {"Edit10", "Edit12", "Edit13"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Find<QLineEdit>(name)->toolTip(), Text(name));
+        EXPECT_EQ(Find<QLineEdit>(name)->cursorPosition(), 0);
+    }
+}
+
+// Assistive technology tells every control apart: the transmit power as an
+// input and as a result, and the band chooser's own text field.
+TEST_P(SnWindowTest, EveryControlHasAUniqueAccessibleName)
+{
+    form->FormActivate();
+    QList<QWidget*> controls;
+    for (QLineEdit* edit : form->findChildren<QLineEdit*>())
+        controls << edit;
+    controls << Find<QComboBox>("ComboBox1");
+    ASSERT_EQ(controls.size(), 15);
+
+    QStringList names;
+    for (QWidget* control : controls) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+        ASSERT_NE(accessible, nullptr);
+        const QString name = accessible->text(QAccessible::Name);
+        SCOPED_TRACE(control->objectName().toStdString() + " " + name.toStdString());
+        EXPECT_FALSE(name.trimmed().isEmpty());
+        EXPECT_FALSE(names.contains(name));
+        names << name;
+    }
+    const struct {
+        const char* edit;
+        const char* name;
+    } expected[] = {
+        {"Edit1", "Path Loss (Perigee) in dB"},
+        {"Edit7", "Transmit Output Power in W"},
+        {"Edit10", "Calculated Transmit Output Power in dBW"},
+        {"Edit13", "Calculated Signal/Noise Ratio in dB"},
+    };
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.edit);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(Find<QLineEdit>(e.edit))->text(QAccessible::Name),
+                  QString::fromLatin1(e.name));
+    }
 }
 
 const LocaleCase Locales[] = {

@@ -1,4 +1,4 @@
-#include "snr/LinkBudget.h"
+#include "snr/core/LinkBudget.h"
 
 #include <cmath>
 
@@ -68,4 +68,13 @@ LinkBudget DefaultLinkBudget()
     budget.TransmitGain = 22.1;
     budget.TransmitCableLoss = 0.5;
     return budget;
+}
+
+const BandEntry* FindBand(std::string_view name)
+{
+    for (const BandEntry& band : BandTable) {
+        if (name == band.Name)
+            return &band;
+    }
+    return nullptr;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <string>
+#include <string_view>
 
 // The inputs of an Earth-Moon-Earth link budget. The S/N window owns the one
 // instance of the program; all fields start at zero and the band name empty
@@ -20,6 +22,43 @@ struct LinkBudget {
 
 // The inputs a first run starts with: the 144 MHz band and a typical station.
 LinkBudget DefaultLinkBudget();
+
+// The nine numeric inputs in the order of the settings file, with the caption
+// a user knows each by and its unit.
+struct LinkBudgetInput {
+    const char* Caption;
+    const char* Unit;
+    double LinkBudget::*Field;
+};
+
+inline constexpr std::array<LinkBudgetInput, 9> LinkBudgetInputs{{
+    {"Path Loss (Perigee)", "dB", &LinkBudget::PathLoss},
+    {"Receiver IF Bandwidth", "Hz", &LinkBudget::Bandwidth},
+    {"Pre-Amplifier Noise Figure", "dB", &LinkBudget::NoiseFigure},
+    {"Receive Antenna Gain", "dBi", &LinkBudget::ReceiveGain},
+    {"Receive Cable Loss", "dB", &LinkBudget::ReceiveCableLoss},
+    {"Antenna Noise Temperature", "K", &LinkBudget::AntennaTemperature},
+    {"Transmit Output Power", "W", &LinkBudget::TransmitPower},
+    {"Transmit Antenna Gain", "dBi", &LinkBudget::TransmitGain},
+    {"Transmit Cable Loss", "dB", &LinkBudget::TransmitCableLoss},
+}};
+
+// An amateur band the window offers, and its Earth-Moon-Earth path loss at
+// perigee, dB. Numbers, not texts: each locale shows them its own way.
+struct BandEntry {
+    const char* Name;
+    double PathLoss;
+};
+
+inline constexpr BandEntry BandTable[] = {
+    {"144 MHz", 251.5},
+    {"432 MHz", 261.0},
+    {"1296 MHz", 270.5},
+    {"2304 MHz", 276.0},
+};
+
+// The band of that exact name, or nullptr for a text that names none.
+const BandEntry* FindBand(std::string_view name);
 
 // Boltzmann's constant to three digits, J/K. The shown noise power is
 // calibrated against this value, not the exact SI one.

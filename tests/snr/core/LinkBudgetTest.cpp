@@ -1,4 +1,4 @@
-#include "snr/LinkBudget.h"
+#include "snr/core/LinkBudget.h"
 
 #include <gtest/gtest.h>
 
