@@ -43,9 +43,12 @@ QString DateToStr(double dayNumber)
 QString DateToStrWithMonthName(double dayNumber)
 {
     const CivilDate date = CivilFromDayNumber(dayNumber);
-    // Some locales end their abbreviations with a dot of their own ("Jan."
-    // under de_DE); the pattern already puts one there.
-    QString month = QLocale().monthName(date.Month, QLocale::ShortFormat);
+    // The standalone form: a month named on its own, not inside a date
+    // phrase, is the short form a reader of dd.mmm.yyyy expects ("Mär",
+    // "Sep" under de_DE where the in-phrase forms read "März", "Sept.").
+    // Some locales end their abbreviations with a dot of their own; the
+    // pattern already puts one there.
+    QString month = QLocale().standaloneMonthName(date.Month, QLocale::ShortFormat);
     if (month.endsWith(QLatin1Char('.'))) {
         month.chop(1);
     }

@@ -23,7 +23,8 @@ QString FloatToStr(double value);
 double StrToDate(const QString& text);
 // Day number to "dd.mm.yyyy".
 QString DateToStr(double dayNumber);
-// Day number to "dd.mmm.yyyy" with the locale's abbreviated month name.
+// Day number to "dd.mmm.yyyy" with the locale's standalone abbreviated month
+// name ("05.Mär.2024" under de_DE, "05.Mar.2024" under C).
 QString DateToStrWithMonthName(double dayNumber);
 
 // "hh:mm:ss" to a fraction of a day; ConversionError naming the text.

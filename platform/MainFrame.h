@@ -28,4 +28,6 @@ int ComputeRowHeight(int screenHeight);
 
 // Top-left corner that centres a window of windowSize on the frame, rounded
 // half to even; without a frame, on the primary screen (the frame's place).
+// Never above or left of the primary screen's available area, so the title
+// bar stays within reach when the window is larger than the frame.
 QPoint CentredOnFrame(const QSize& windowSize);

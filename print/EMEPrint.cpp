@@ -11,9 +11,13 @@
 #include "platform/MaskEdit.h"
 #include "platform/Panel.h"
 #include "platform/printer/Printer.h"
+#include "print/PrxPrin2.h"
+#include "print/core/TableEntries.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -65,20 +69,6 @@ QString TodayText()
 {
     const QDate today = CurrentClock().LocalNow().date();
     return DateToStr(DayNumberFromCivil(today.year(), today.month(), today.day()));
-}
-
-// A whole number as the classic integer conversion reads it: leading blanks,
-// an optional sign, digits.
-double ReadWholeNumber(const QString& text)
-{
-    QString digits = text;
-    while (digits.startsWith(QLatin1Char(' ')))
-        digits.remove(0, 1);
-    bool ok = false;
-    const int value = digits.toInt(&ok, 10);
-    if (!ok || digits.contains(QLatin1Char(' ')))
-        throw ConversionError("'" + text.toStdString() + "' is not a valid integer value");
-    return value;
 }
 
 QFont PanelFont(const QString& family, int px)
@@ -174,6 +164,15 @@ TForm7::TForm7(QWidget* parent)
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
 
+    // The right mouse button on the window offers the printer choice.
+    ChoosePrinterAction = new QAction(QStringLiteral("Choose printer\u2026"), this);
+    ChoosePrinterAction->setObjectName(QStringLiteral("ChoosePrinterAction"));
+    addAction(ChoosePrinterAction);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(ChoosePrinterAction, &QAction::triggered, this, &TForm7::ChoosePrinter);
+    // The tip names the printer as it is when the tip shows, whoever chose it.
+    SpeedButton1->installEventFilter(this);
+
     connect(SpeedButton1, &QPushButton::clicked, this, &TForm7::SpeedButton1Click);
     connect(SpeedButton2, &QPushButton::clicked, this, &TForm7::SpeedButton2Click);
     connect(Timer1, &QTimer::timeout, this, &TForm7::Timer1Timer);
@@ -208,6 +207,7 @@ void TForm7::FormCreate()
         move(CentredOnFrame(QSize(WindowWidth, WindowHeight)));
 
         SpeedButton1->setText(QStringLiteral("Start Print-Out"));
+        UpdatePrinterTip();
         SpeedButton2->setText(QStringLiteral("Enter New Value"));
         Label5->setText(QStringLiteral("Starting Date"));
         Label6->setText(QStringLiteral("Starting Time"));
@@ -243,16 +243,9 @@ void TForm7::SpeedButton1Click()
             return;
         Job.TableElapsed = 0;
         Job.TableLineOffset = 0;
-        TableJobRequest request;
-        request.StartDate = StrToDate(MaskEdit1->Text());
-        const QString time = MaskEdit2->Text();
-        request.StartHours = ReadWholeNumber(time.mid(0, 2));
-        request.StartMinutes = StrToFloat(time.mid(3, 2));
-        request.DurationHours = StrToFloat(MaskEdit3->Text());
-        request.StepMinutes = StrToFloat(MaskEdit4->Text());
-        // A step of nothing would never reach the end of the table.
-        if (request.StepMinutes <= 0)
-            throw ConversionError("The time step must be at least 1 minute.");
+        TableJobRequest request = ReadTableEntries({MaskEdit1->Text().toStdString(), MaskEdit2->Text().toStdString(),
+                                                    MaskEdit3->Text().toStdString(),
+                                                    MaskEdit4->Text().toStdString()});
         const EphemerisState& stations = Ephemeris();
         request.Latitude1 = stations.Latitude1;
         request.Longitude1 = stations.Longitude1;
@@ -268,8 +261,15 @@ void TForm7::SpeedButton1Click()
         ShowEntryFields(false);
 
         TPrinter* printer = Printer();
-        printer->SetOrientation(TPrinter::Orientation::Portrait);
-        printer->BeginDoc();
+        try {
+            printer->SetOrientation(TPrinter::Orientation::Portrait);
+            printer->BeginDoc();
+        } catch (...) {
+            // Nothing was printed: the user corrects the entries or the
+            // printer and starts again from the fields.
+            ShowEntryFields(true);
+            throw;
+        }
         try {
             PrintPageHeader();
         } catch (...) {
@@ -279,6 +279,7 @@ void TForm7::SpeedButton1Click()
             } catch (const std::exception&) {
                 // The first failure is the one the user needs to see.
             }
+            ShowEntryFields(true);
             throw;
         }
         Timer1->start(TickMilliseconds);
@@ -312,6 +313,9 @@ void TForm7::Timer1Timer()
             if (!row) {
                 Timer1->stop();
                 SpeedButton1->setEnabled(true);
+                if (Table->End() == TableJobEnd::CalendarEnd)
+                    ShowNotice(QStringLiteral("The table ends on %1: later dates cannot be printed.")
+                                   .arg(DateToStr(LastTableDate)));
                 EndJob();
                 return;
             }
@@ -383,6 +387,63 @@ void TForm7::EndJob()
     TPrinter* printer = Printer();
     printer->EndDoc();
     const QString file = printer->LastOutputFile();
-    if (!file.isEmpty())
+    if (!file.isEmpty()) {
         ShowNotice(QStringLiteral("The table was written to the file\n%1").arg(QDir::toNativeSeparators(file)));
+        return;
+    }
+    // A print queue: the user learns how much went where.
+    const int pages = Table ? Table->Pages() : 1;
+    QString name;
+    try {
+        const QStringList printers = printer->Printers();
+        const int index = printer->PrinterIndex();
+        if (index >= 0 && index < printers.size())
+            name = printers[index];
+    } catch (const std::exception&) {
+        // The job went out; only the queue's name is unknown.
+    }
+    const QString amount = pages == 1 ? QStringLiteral("1 page") : QStringLiteral("%1 pages").arg(pages);
+    ShowNotice(name.isEmpty() ? QStringLiteral("%1 sent to the printer.").arg(amount)
+                              : QStringLiteral("%1 sent to printer %2.").arg(amount, name));
+}
+
+QString TForm7::PrinterTip()
+{
+    QString name;
+    try {
+        TPrinter* printer = Printer();
+        const QStringList printers = printer->Printers();
+        const int index = printer->PrinterIndex();
+        if (index >= 0 && index < printers.size())
+            name = printers[index];
+    } catch (const std::exception& error) {
+        name = QString::fromLocal8Bit(error.what());
+    }
+    if (name.isEmpty())
+        name = QStringLiteral("no printer");
+    return QStringLiteral("Prints on: %1. The table is computed with the classic series.").arg(name);
+}
+
+void TForm7::UpdatePrinterTip()
+{
+    SpeedButton1->setToolTip(PrinterTip());
+}
+
+bool TForm7::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == SpeedButton1 && event->type() == QEvent::ToolTip)
+        UpdatePrinterTip();
+    return TForm::eventFilter(watched, event);
+}
+
+void TForm7::ChoosePrinter()
+{
+    RunGuarded([&] {
+        // The printer of an open document cannot change under it.
+        if (JobRunning())
+            throw PrinterError("The printer cannot be changed while the table is being printed.");
+        TFrmDruckerWahl dialog(*Printer(), this);
+        dialog.exec();
+        UpdatePrinterTip();
+    });
 }

@@ -7,6 +7,7 @@
 #include "platform/Form.h"
 #include "print/TablePage.h"
 
+class QAction;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -27,6 +28,11 @@ public:
     void SpeedButton1Click(); ///< "Start Print-Out"
     void SpeedButton2Click(); ///< "Enter New Value"
     void Timer1Timer();       ///< one row of the running job
+    void ChoosePrinter();     ///< "Choose printer…" of the context menu: the printer choice dialog
+
+    // The tip of "Start Print-Out": the printer the table goes to and the
+    // series it is computed with.
+    static QString PrinterTip();
 
     // The page layout on the global printer: the header with the program's
     // stations, and a row of this window's job.
@@ -63,11 +69,16 @@ public:
     QPushButton* SpeedButton1;
     QPushButton* SpeedButton2;
     QTimer* Timer1;
+    QAction* ChoosePrinterAction; ///< context menu entry "Choose printer…"
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ShowEntryFields(bool visible);
     void SetDefaultEntries();
     void EndJob();
+    void UpdatePrinterTip();
 
     TableJobState Job;
     std::optional<TableJob> Table; ///< the rows of the running or last job

@@ -34,6 +34,12 @@ void SetTextColor(QWidget* widget, const QColor& color)
 
 } // namespace
 
+QString TFrmDruckerWahl::DisplayName(const QString& printerName)
+{
+    // The dialog speaks German throughout, our PDF printer included.
+    return printerName == TPrinter::PdfPrinterName() ? QStringLiteral("PDF-Datei") : printerName;
+}
+
 TFrmDruckerWahl::TFrmDruckerWahl(TPrinter& printer, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowCloseButtonHint)
@@ -135,7 +141,7 @@ void TFrmDruckerWahl::FormCreate()
     RunGuarded([&] {
         LB_Drucker->clear();
         for (const QString& name : printer_.Printers()) {
-            auto* item = new QListWidgetItem(name, LB_Drucker);
+            auto* item = new QListWidgetItem(DisplayName(name), LB_Drucker);
             item->setSizeHint(QSize(LB_Drucker->viewport()->width(), kItemHeight));
         }
         const int index = printer_.PrinterIndex();

@@ -19,6 +19,10 @@ public:
     explicit TFrmDruckerWahl(TPrinter& printer, QWidget* parent = nullptr);
 
     void FormCreate();
+
+    // How the list shows a printer: the system's queues by their names, our
+    // PDF printer as "PDF-Datei".
+    static QString DisplayName(const QString& printerName);
     void LB_DruckerClick();
     void ButtonOKClick();
 

@@ -1,6 +1,7 @@
 #include "print/PrxPrint.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 #include <QWidget>
 #include <memory>
 
@@ -24,6 +25,9 @@ bool TPrxPrinter::StartPrintJob(QWidget* owner, const QString& title, const QStr
                         QMessageBox::Ok | QMessageBox::Cancel, owner != nullptr ? owner->window() : nullptr);
         box.setObjectName(ConfirmationCaption());
         box.setDefaultButton(QMessageBox::Ok);
+        // The box is German whatever translations the program has loaded.
+        box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+        box.button(QMessageBox::Cancel)->setText(QStringLiteral("Abbrechen"));
         if (box.exec() != QMessageBox::Ok)
             return false;
     }

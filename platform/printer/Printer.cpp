@@ -7,9 +7,17 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 #include "common/Errors.h"
 #include "platform/Clock.h"
@@ -68,6 +76,107 @@ QString ReserveOutputFile(const QString& title)
     Fail(QStringLiteral("Cannot create the PDF file %1.pdf: too many files of that name").arg(dir.absoluteFilePath(base)));
 }
 
+// The PDF file of a job, written under a temporary name beside its final one
+// and renamed only when every byte is on disk. Every write is checked (a
+// short write is retried, so a full disk shows as such), the first failure
+// is kept and reported, and the temporary file is removed on any failure.
+class CheckedPdfFile : public QIODevice {
+public:
+    explicit CheckedPdfFile(QString finalPath)
+        : finalPath_(std::move(finalPath))
+    {
+    }
+    ~CheckedPdfFile() override { Discard(); }
+
+    // Creates the temporary file; false with Failure() set when it cannot be.
+    bool Create()
+    {
+        // Hidden, so that the user sees no second file during the job.
+        const QFileInfo target(finalPath_);
+        QByteArray pattern =
+            QFile::encodeName(target.absoluteDir().filePath(QLatin1Char('.') + target.fileName())) + ".part-XXXXXX";
+        fd_ = ::mkstemp(pattern.data());
+        if (fd_ < 0) {
+            Record(errno);
+            return false;
+        }
+        ::fchmod(fd_, 0644);
+        tempPath_ = pattern;
+        return open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+
+    // Why writing failed, empty while every write succeeded.
+    QString Failure() const { return failure_; }
+
+    // Syncs and closes the file and gives it its final name; returns the
+    // cause of a failure (the temporary file is then gone), empty on success.
+    QString Commit()
+    {
+        if (fd_ >= 0 && failure_.isEmpty() && ::fsync(fd_) != 0)
+            Record(errno);
+        CloseFd();
+        if (failure_.isEmpty() && ::rename(tempPath_.constData(), QFile::encodeName(finalPath_).constData()) != 0)
+            Record(errno);
+        if (!failure_.isEmpty()) {
+            Discard();
+            return failure_;
+        }
+        tempPath_.clear();
+        return {};
+    }
+
+    // Closes and removes the temporary file.
+    void Discard()
+    {
+        CloseFd();
+        if (!tempPath_.isEmpty())
+            ::unlink(tempPath_.constData());
+        tempPath_.clear();
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 length) override
+    {
+        if (fd_ < 0 || !failure_.isEmpty())
+            return -1;
+        qint64 done = 0;
+        while (done < length) {
+            const ssize_t n = ::write(fd_, data + done, static_cast<size_t>(length - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                Record(n < 0 ? errno : ENOSPC);
+                return -1;
+            }
+            done += n;
+        }
+        return done;
+    }
+
+private:
+    void Record(int error)
+    {
+        if (failure_.isEmpty())
+            failure_ = QString::fromLocal8Bit(std::strerror(error));
+    }
+    void CloseFd()
+    {
+        if (isOpen())
+            QIODevice::close();
+        if (fd_ < 0)
+            return;
+        if (::close(fd_) != 0)
+            Record(errno);
+        fd_ = -1;
+    }
+
+    QString finalPath_;
+    QByteArray tempPath_;
+    int fd_ = -1;
+    QString failure_;
+};
+
 } // namespace
 
 struct TPrinter::Impl {
@@ -76,12 +185,47 @@ struct TPrinter::Impl {
     Orientation orientation = Orientation::Portrait;
     QString title;
     QString lastOutputFile;
-    // Destroyed in reverse order: canvas, then painter, then device.
-    std::unique_ptr<QPrinter> device;
+    // A PDF document is written to a temporary file beside the reserved
+    // name and takes that name only once complete, so a failed or
+    // interrupted job never leaves a broken file under the table's name.
+    // Destroyed in reverse order: canvas, painter, device, then the file.
+    std::unique_ptr<CheckedPdfFile> pdfFile;
+    std::unique_ptr<QPagedPaintDevice> device;
     std::unique_ptr<QPainter> painter;
     std::unique_ptr<TPainterCanvas> canvas;
 
     bool Open() const { return painter != nullptr; }
+
+    // Why the PDF file could not be written so far, empty while all is well.
+    QString PdfWriteError() const
+    {
+        return pdfFile == nullptr ? QString() : pdfFile->Failure();
+    }
+
+    // Ends the open document: the painter, then (for a PDF) the file, which
+    // takes its name only when every byte was written. Returns the cause of
+    // a failure, empty on success; the document is closed either way, and a
+    // PDF that failed leaves neither its temporary nor its reserved file.
+    QString Finish()
+    {
+        const bool painted = painter->end();
+        canvas.reset();
+        painter.reset();
+        device.reset();
+        if (pdfFile == nullptr)
+            return painted ? QString() : QStringLiteral("the printer did not accept the end of the document");
+        QString cause = PdfWriteError();
+        if (cause.isEmpty() && !painted)
+            cause = QStringLiteral("the PDF writer did not finish the document");
+        if (cause.isEmpty())
+            cause = pdfFile->Commit();
+        if (!cause.isEmpty()) {
+            pdfFile->Discard();
+            QFile::remove(lastOutputFile);
+        }
+        pdfFile.reset();
+        return cause;
+    }
 };
 
 TPrinter::TPrinter()
@@ -92,7 +236,7 @@ TPrinter::TPrinter()
 TPrinter::~TPrinter()
 {
     if (impl_->Open())
-        impl_->painter->end();
+        impl_->Finish();
     delete impl_;
 }
 
@@ -174,34 +318,50 @@ void TPrinter::BeginDoc()
         Fail(QStringLiteral("A document is already being printed"));
     const QString name = Printers().at(PrinterIndex());
 
-    std::unique_ptr<QPrinter> device;
+    std::unique_ptr<QPagedPaintDevice> device;
+    std::unique_ptr<CheckedPdfFile> pdfFile;
     QString outputFile;
+    const QPageLayout::Orientation orientation =
+        impl_->orientation == Orientation::Portrait ? QPageLayout::Portrait : QPageLayout::Landscape;
     if (name == PdfPrinterName()) {
-        device = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        device->setOutputFormat(QPrinter::PdfFormat);
-        device->setPageSize(QPageSize(QPageSize::A4));
-        device->setPageMargins(QMarginsF(kPdfMarginMm, kPdfMarginMm, kPdfMarginMm, kPdfMarginMm),
-                               QPageLayout::Millimeter);
         outputFile = ReserveOutputFile(impl_->title);
-        device->setOutputFileName(outputFile);
+        pdfFile = std::make_unique<CheckedPdfFile>(outputFile);
+        if (!pdfFile->Create()) {
+            const QString cause = pdfFile->Failure();
+            pdfFile.reset();
+            QFile::remove(outputFile);
+            Fail(QStringLiteral("Cannot write the PDF file %1: %2").arg(outputFile, cause));
+        }
+        auto writer = std::make_unique<QPdfWriter>(pdfFile.get());
+        writer->setResolution(1200);
+        writer->setPageSize(QPageSize(QPageSize::A4));
+        writer->setPageMargins(QMarginsF(kPdfMarginMm, kPdfMarginMm, kPdfMarginMm, kPdfMarginMm),
+                               QPageLayout::Millimeter);
+        writer->setPageOrientation(orientation);
+        writer->setTitle(impl_->title);
+        device = std::move(writer);
     } else {
         const QPrinterInfo info = QPrinterInfo::printerInfo(name);
         if (info.isNull())
             Fail(QStringLiteral("The printer \"%1\" is not available").arg(name));
-        device = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+        auto printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+        printer->setPageOrientation(orientation);
+        printer->setDocName(impl_->title);
+        device = std::move(printer);
     }
-    device->setPageOrientation(impl_->orientation == Orientation::Portrait ? QPageLayout::Portrait
-                                                                           : QPageLayout::Landscape);
-    device->setDocName(impl_->title);
 
     auto painter = std::make_unique<QPainter>();
     if (!painter->begin(device.get())) {
-        if (!outputFile.isEmpty())
+        if (!outputFile.isEmpty()) {
+            device.reset();
+            pdfFile.reset();
             QFile::remove(outputFile);
+        }
         Fail(outputFile.isEmpty() ? QStringLiteral("Cannot start printing on \"%1\"").arg(name)
                                   : QStringLiteral("Cannot write the PDF file %1").arg(outputFile));
     }
     impl_->canvas = std::make_unique<TPainterCanvas>(*painter);
+    impl_->pdfFile = std::move(pdfFile);
     impl_->device = std::move(device);
     impl_->painter = std::move(painter);
     impl_->lastOutputFile = outputFile;
@@ -211,7 +371,12 @@ void TPrinter::NewPage()
 {
     if (!Printing())
         Fail(QStringLiteral("No document is being printed"));
-    if (!impl_->device->newPage())
+    const bool started = impl_->device->newPage();
+    // The page just ended has been written out: a full disk shows here.
+    const QString cause = impl_->PdfWriteError();
+    if (!cause.isEmpty())
+        Fail(QStringLiteral("Cannot write the PDF file %1: %2").arg(impl_->lastOutputFile, cause));
+    if (!started)
         Fail(QStringLiteral("Cannot start a new page on \"%1\"").arg(impl_->chosenName));
 }
 
@@ -219,13 +384,14 @@ void TPrinter::EndDoc()
 {
     if (!Printing())
         Fail(QStringLiteral("No document is being printed"));
-    const bool finished = impl_->painter->end();
-    const QString name = impl_->chosenName;
-    impl_->canvas.reset();
-    impl_->painter.reset();
-    impl_->device.reset();
-    if (!finished)
-        Fail(QStringLiteral("The document could not be finished on \"%1\"").arg(name));
+    const bool pdf = impl_->pdfFile != nullptr;
+    const QString cause = impl_->Finish();
+    if (cause.isEmpty())
+        return;
+    if (pdf)
+        Fail(QStringLiteral("Cannot write the PDF file %1: %2. No file was left under that name.")
+                 .arg(impl_->lastOutputFile, cause));
+    Fail(QStringLiteral("The document could not be finished on \"%1\"").arg(impl_->chosenName));
 }
 
 bool TPrinter::Printing() const

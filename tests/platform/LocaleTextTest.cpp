@@ -202,9 +202,21 @@ TEST_P(LocaleTextTest, DateWithMonthName)
         const char* comma;
         const char* point;
     };
+    // Every month: the German reader expects the three-letter standalone
+    // forms, never the longer in-phrase ones ("März", "Juni", "Sept").
     const Case cases[] = {
         {36526.0, "01.Jan.2000", "01.Jan.2000"},
-        {45356.0, "05.M\u00e4rz.2024", "05.Mar.2024"},
+        {45338.0, "16.Feb.2024", "16.Feb.2024"},
+        {45356.0, "05.M\u00e4r.2024", "05.Mar.2024"},
+        {45367.0, "16.M\u00e4r.2024", "16.Mar.2024"},
+        {45398.0, "16.Apr.2024", "16.Apr.2024"},
+        {45428.0, "16.Mai.2024", "16.May.2024"},
+        {45459.0, "16.Jun.2024", "16.Jun.2024"},
+        {45489.0, "16.Jul.2024", "16.Jul.2024"},
+        {45520.0, "16.Aug.2024", "16.Aug.2024"},
+        {45551.0, "16.Sep.2024", "16.Sep.2024"},
+        {45581.0, "16.Okt.2024", "16.Oct.2024"},
+        {45612.0, "16.Nov.2024", "16.Nov.2024"},
         {45291.5, "31.Dez.2023", "31.Dec.2023"},
     };
     for (const Case& c : cases) {

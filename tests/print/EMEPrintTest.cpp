@@ -1,7 +1,11 @@
 // The print-table window: its controls, the job driven tick by tick, the
 // times and dates of the rows, the pages, and the ways a job starts, fails
 // and ends. Ticks are driven by calling Timer1Timer directly.
+#include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QHelpEvent>
+#include <QListWidget>
 #include <QLabel>
 #include <QLocale>
 #include <QPointer>
@@ -9,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <map>
@@ -22,6 +27,7 @@
 #include "platform/MaskEdit.h"
 #include "platform/Panel.h"
 #include "print/EMEPrint.h"
+#include "print/PrxPrin2.h"
 
 #include "QStringPrinter.h"
 
@@ -403,6 +409,12 @@ TEST_F(TForm7Test, EntriesThatCannotBeReadStartNothing)
         {"blank duration", "15.03.2024", "12:00", "  ", "10", "not a valid"},
         {"blank step", "15.03.2024", "12:00", "01", "  ", "not a valid"},
         {"step of 0 minutes", "15.03.2024", "12:00", "01", "00", "time step"},
+        // Every message names the field at fault.
+        {"blank date names its field", "  .  .    ", "12:00", "01", "10", "Starting Date"},
+        {"partial year names its field", "15.03.202 ", "12:00", "01", "10", "Starting Date"},
+        {"blank time names its field", "15.03.2024", "  :  ", "01", "10", "Starting Time"},
+        {"blank duration names its field", "15.03.2024", "12:00", "  ", "10", "Duration - Hrs"},
+        {"blank step names its field", "15.03.2024", "12:00", "01", "  ", "Time Step - Min"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -420,6 +432,131 @@ TEST_F(TForm7Test, EntriesThatCannotBeReadStartNothing)
     }
 }
 
+TEST_F(TForm7Test, OneDigitEntriesReadAsThatDigit)
+{
+    struct Case {
+        const char* Name;
+        const char* Date;
+        const char* Time;
+        const char* Hours;
+        const char* Step;
+        QString FirstDate, FirstTime, DurationLabel, StepLabel;
+    };
+    const Case cases[] = {
+        {"duration 1_", "15.03.2024", "12:00", "1 ", "30", "15.03.2024", "12:00", "1", "30"},
+        {"step _5", "15.03.2024", "12:00", "00", " 5", "15.03.2024", "12:00", "0", "5"},
+        {"step 5_", "15.03.2024", "12:00", "00", "5 ", "15.03.2024", "12:00", "0", "5"},
+        {"hours and minutes of one digit", "15.03.2024", "1 :3 ", "00", "10", "15.03.2024", "01:03", "0", "10"},
+        {"day and month of one digit", "5 .3 .2024", "12:00", "00", "10", "05.03.2024", "12:00", "0", "10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        errors.clear();
+        Enter(c.Date, c.Time, c.Hours, c.Step);
+        form->SpeedButton1Click();
+        ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        ASSERT_TRUE(form->JobRunning());
+        form->Timer1Timer();
+        EXPECT_EQ(form->Label1->text(), c.FirstDate);
+        EXPECT_EQ(form->Label2->text(), c.FirstTime);
+        EXPECT_EQ(form->Label3->text(), c.DurationLabel);
+        EXPECT_EQ(form->Label4->text(), c.StepLabel);
+        form->SpeedButton2Click();
+    }
+}
+
+TEST_F(TForm7Test, AJobEndsBeforeTheFirstRowAfterTheLastDate)
+{
+    Enter("31.12.9999", "22:00", "05", "30");
+    form->SpeedButton1Click();
+    ASSERT_TRUE(form->JobRunning());
+    std::vector<Row> rows = RunJob();
+
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows.back().Date, "31.12.9999");
+    EXPECT_EQ(rows.back().Time, "23:30");
+    EXPECT_EQ(form->Label2->text(), "23:30");
+    EXPECT_EQ(DateLines(), QStringList({"31.12.9999"}));
+    EXPECT_EQ(printer().Events.back(), "EndDoc");
+    // Told why the table stops, then where it went.
+    ASSERT_EQ(notices.size(), 2);
+    EXPECT_TRUE(notices.front().contains("31.12.9999")) << notices.front().toStdString();
+    EXPECT_EQ(notices.back(), "1 page sent to printer Recording printer.");
+    // Every data line was drawn whole: its rule under it closes it.
+    const auto rules = printer().Recorder.CallsOf("LineTo");
+    const auto times = std::count_if(printer().Recorder.Calls.begin(), printer().Recorder.Calls.end(),
+                                     [](const CanvasCall& call) { return call.Op == "TextOut" && call.Args[0] == 130; });
+    int rowRules = 0;
+    for (const CanvasCall& rule : rules)
+        rowRules += rule.Args[0] == 1950 && rule.PenWidth == 2 ? 1 : 0;
+    EXPECT_EQ(rowRules, times);
+}
+
+TEST_F(TForm7Test, ContextMenuChoosesThePrinterAndTheStartTipNamesIt)
+{
+    ASSERT_NE(form->ChoosePrinterAction, nullptr);
+    EXPECT_EQ(form->ChoosePrinterAction->text(), QString::fromUtf8("Choose printer\u2026"));
+    EXPECT_EQ(form->contextMenuPolicy(), Qt::ActionsContextMenu);
+    EXPECT_TRUE(form->actions().contains(form->ChoosePrinterAction));
+
+    const auto tipFor = [](const QString& name) {
+        return QStringLiteral("Prints on: %1. The table is computed with the classic series.").arg(name);
+    };
+    EXPECT_EQ(form->SpeedButton1->toolTip(), tipFor("Recording printer"));
+
+    printer().Names = {QStringLiteral("Laser im Flur"), TPrinter::PdfPrinterName()};
+    const QStringList printers = printer().Printers();
+
+    // The action opens the printer choice dialog; choosing the last entry
+    // (the PDF printer) and OK makes it the printer of the next job.
+    QString seenTitle;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TFrmDruckerWahl*>(QApplication::activeModalWidget());
+        if (dialog == nullptr)
+            return;
+        seenTitle = dialog->windowTitle();
+        dialog->LB_Drucker->setCurrentRow(dialog->LB_Drucker->count() - 1);
+        dialog->ButtonOKClick();
+    });
+    form->ChoosePrinterAction->trigger();
+    EXPECT_EQ(seenTitle, QString::fromUtf8("W\u00e4hlen Sie einen Drucker aus"));
+    EXPECT_EQ(printer().PrinterIndex(), printers.size() - 1);
+    EXPECT_EQ(form->SpeedButton1->toolTip(), tipFor(printers.back()));
+
+    // A printer chosen elsewhere shows when the tip is asked for.
+    printer().SetPrinterIndex(0);
+    QHelpEvent tip(QEvent::ToolTip, QPoint(5, 5), form->SpeedButton1->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(form->SpeedButton1, &tip);
+    EXPECT_EQ(form->SpeedButton1->toolTip(), tipFor(printers.front()));
+
+    // While a job prints, the printer stays as it is.
+    Enter("15.03.2024", "12:00", "01", "30");
+    form->SpeedButton1Click();
+    form->ChoosePrinterAction->trigger();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.front().contains("while the table is being printed")) << errors.front().toStdString();
+    RunJob();
+}
+
+TEST_F(TForm7Test, ASmallFrameNeverPutsTheWindowOffScreen)
+{
+    class SmallFrame : public MainFrameInfo {
+    public:
+        int FrameWidth() const override { return 202; }
+        int FrameHeight() const override { return 148; }
+        int RowHeight() const override { return 8; }
+        QString SpeedButton2Caption() const override { return QStringLiteral("S/N"); }
+        QMdiArea* ClientArea() const override { return nullptr; }
+    } small;
+    MainFrameInfo* previous = MainFrame();
+    SetMainFrame(&small);
+    TForm7 window;
+    SetMainFrame(previous);
+    EXPECT_GE(window.pos().x(), 0);
+    EXPECT_GE(window.pos().y(), 0);
+}
+
 TEST_F(TForm7Test, APrinterThatCannotStartLeavesNoJob)
 {
     printer().FailBeginDoc = QStringLiteral("The printer is not ready");
@@ -430,10 +567,16 @@ TEST_F(TForm7Test, APrinterThatCannotStartLeavesNoJob)
     EXPECT_FALSE(form->JobRunning());
     EXPECT_FALSE(printer().Printing());
     EXPECT_TRUE(form->SpeedButton1->isEnabled());
-    // The fields were already put away; Enter New Value brings them back.
-    EXPECT_TRUE(FieldsHidden());
-    form->SpeedButton2Click();
+    // No job ran: the fields are back with what the user entered, not the
+    // labels of an earlier job.
     EXPECT_TRUE(FieldsShown());
+    EXPECT_EQ(form->MaskEdit1->Text(), "15.03.2024");
+    EXPECT_EQ(form->MaskEdit4->Text(), "10");
+    // Once the printer is ready, Start runs the job from the same entries.
+    printer().FailBeginDoc.clear();
+    form->SpeedButton1Click();
+    EXPECT_TRUE(form->JobRunning());
+    RunJob();
     EXPECT_EQ(errors.size(), 1);
 }
 
@@ -500,23 +643,30 @@ TEST_F(TForm7Test, TheUserLearnsWhereThePdfWent)
     struct Case {
         const char* Name;
         QString File;
+        const char* Hours;
         QStringList Notices;
+        int Pages;
     };
     const QString file = QDir(QDir::currentPath()).filePath("EME-Table 2024-03-15 10-30-00.pdf");
     const Case cases[] = {
-        {"to a file", file, {QStringLiteral("The table was written to the file\n") + QDir::toNativeSeparators(file)}},
-        {"to a print queue", {}, {}},
+        {"to a file", file, "00", {QStringLiteral("The table was written to the file\n") + QDir::toNativeSeparators(file)},
+         1},
+        {"one page to a print queue", {}, "00", {QStringLiteral("1 page sent to printer Laser im Flur.")}, 1},
+        {"pages to a print queue", {}, "72", {QStringLiteral("3 pages sent to printer Laser im Flur.")}, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         notices.clear();
-        UsePrinter(new FilePrinter)->File = c.File;
-        Enter("15.03.2024", "12:00", "00", "30");
+        FilePrinter* target = UsePrinter(new FilePrinter);
+        target->File = c.File;
+        target->Names = {QStringLiteral("Laser im Flur"), TPrinter::PdfPrinterName()};
+        Enter("15.03.2024", "12:00", c.Hours, "30");
         form->SpeedButton1Click();
         form->Timer1Timer();
         EXPECT_TRUE(notices.isEmpty()) << "told before the job ended";
         RunJob();
         EXPECT_EQ(notices, c.Notices);
+        EXPECT_EQ(target->Pages, c.Pages) << "the pages the notice counts are the pages printed";
     }
     // A job ended by Enter New Value is told too.
     notices.clear();

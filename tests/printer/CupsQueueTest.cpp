@@ -1,7 +1,8 @@
-// A short table printed through a real print queue: the queue set up by
-// scripts/with-cups (a cups-pdf queue, the system default while it runs) is
-// found in the printer list, chosen by default, and the PDF it writes holds
-// the pages we drew.
+// A short table printed through a real print queue: the queue of the private
+// scheduler that scripts/with-cups runs (a PDF queue, that scheduler's
+// default) is found in the printer list, chosen by default, and the PDF it
+// writes holds the pages we drew. Without such a queue the test skips: it
+// never prints on the machine's own printers.
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -36,7 +37,9 @@ TEST(CupsQueueTest, ShortTablePrintsThroughTheDefaultQueue)
 {
     const QString queue = qEnvironmentVariable("QUELMAR_CUPS_QUEUE");
     const QString outDir = qEnvironmentVariable("QUELMAR_CUPS_OUTDIR");
-    ASSERT_FALSE(queue.isEmpty() || outDir.isEmpty()) << "run this test through scripts/with-cups";
+    if (queue.isEmpty() || outDir.isEmpty() || qEnvironmentVariable("CUPS_SERVER").isEmpty())
+        GTEST_SKIP() << "no private print queue was set up: run it as "
+                        "scripts/with-cups bash -c 'cd build && ctest -L cups'";
     ASSERT_TRUE(QDir(outDir).entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty());
 
     TPrinter printer;

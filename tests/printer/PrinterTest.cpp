@@ -15,6 +15,7 @@
 #include "common/Errors.h"
 #include "platform/Clock.h"
 #include "platform/printer/Printer.h"
+#include "tests/azel/FileSizeLimit.h"
 
 namespace {
 
@@ -249,6 +250,93 @@ TEST_F(PdfPrinterTest, FileThatCannotBeCreatedIsAPrinterError)
         printer->BeginDoc();
         EXPECT_TRUE(printer->Printing());
         printer->EndDoc();
+    }
+}
+
+// A job of pages full of text, as large as a printed table.
+void DrawPages(TPrinter& printer, int pages)
+{
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0)
+            printer.NewPage();
+        TCanvas& canvas = printer.Canvas();
+        canvas.SetMetricMapping();
+        canvas.SetFontHeight(42);
+        for (int line = 0; line < 38; ++line)
+            canvas.TextOut(120, -(500 + 60 * line),
+                           QStringLiteral("%1 %2  12:%3  -10,86  246,16  58,62  402460  14,847").arg(page).arg(line).arg(line));
+    }
+}
+
+TEST_F(PdfPrinterTest, AFileThatCannotBeWrittenWhollyIsReportedAndLeavesNothing)
+{
+    // The size of each job when nothing stops it.
+    const auto sizeOf = [&](int pages) {
+        printer->BeginDoc();
+        DrawPages(*printer, pages);
+        printer->EndDoc();
+        const QString complete = printer->LastOutputFile();
+        const qint64 size = QFileInfo(complete).size();
+        EXPECT_TRUE(ReadPdfInfo(complete).Ok);
+        EXPECT_TRUE(QFile::remove(complete));
+        clock.Local = clock.Local.addSecs(1);
+        return size;
+    };
+    const qint64 onePage = sizeOf(1);
+    const qint64 fullSize = sizeOf(12);
+    ASSERT_GT(onePage, 1000);
+    ASSERT_GT(fullSize, 2 * onePage);
+
+    struct Case {
+        const char* name;
+        qint64 limit;
+        int pages;
+    };
+    const Case cases[] = {
+        {"a one-page job whose last bytes do not fit", onePage - 200, 1},
+        {"the disk fills in the middle of the job", fullSize / 2, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string failure;
+        QString file;
+        {
+            FileSizeLimit limit(static_cast<rlim_t>(c.limit));
+            try {
+                printer->BeginDoc();
+                file = printer->LastOutputFile();
+                DrawPages(*printer, c.pages);
+                printer->EndDoc();
+            } catch (const PrinterError& error) {
+                failure = error.what();
+                // The job ends as the window ends one: the document is closed.
+                if (printer->Printing()) {
+                    try {
+                        printer->EndDoc();
+                    } catch (const PrinterError&) {
+                    }
+                }
+            }
+        }
+        ASSERT_FALSE(failure.empty()) << "the job was reported as written";
+        EXPECT_NE(failure.find("Cannot write the PDF file"), std::string::npos) << failure;
+        // The cause, as the system gives it.
+        EXPECT_NE(failure.find("too large"), std::string::npos) << failure;
+        EXPECT_FALSE(printer->Printing());
+        // No broken file under the table's name, nor a temporary one.
+        EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList()) << "files left behind";
+
+        // With room again the printer writes complete files.
+        clock.Local = clock.Local.addSecs(1);
+        printer->BeginDoc();
+        DrawPages(*printer, 2);
+        printer->EndDoc();
+        const PdfInfo info = ReadPdfInfo(printer->LastOutputFile());
+        ASSERT_TRUE(info.Ok) << info.Error.toStdString();
+        EXPECT_EQ(info.Pages, 2);
+        ASSERT_TRUE(QFile::remove(printer->LastOutputFile()));
+        clock.Local = clock.Local.addSecs(1);
     }
 }
 

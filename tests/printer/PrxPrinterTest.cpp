@@ -120,7 +120,7 @@ TEST_F(PrxPrinterTest, ConfirmationBoxAsksAndItsAnswerDecides)
     owner.show();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QString caption, text;
+        QString caption, text, okText, cancelText;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QMessageBox::StandardButtons buttons;
         QWidget* parent = nullptr;
@@ -131,6 +131,8 @@ TEST_F(PrxPrinterTest, ConfirmationBoxAsksAndItsAnswerDecides)
             text = box->text();
             icon = box->icon();
             buttons = box->standardButtons();
+            okText = box->button(QMessageBox::Ok)->text();
+            cancelText = box->button(QMessageBox::Cancel)->text();
             parent = box->parentWidget();
             box->button(c.answer)->click();
         });
@@ -141,6 +143,9 @@ TEST_F(PrxPrinterTest, ConfirmationBoxAsksAndItsAnswerDecides)
         EXPECT_EQ(text, QStringLiteral("EME-Tabelle wird jetzt ausgedruckt.\n\nBitte Papier einlegen."));
         EXPECT_EQ(icon, QMessageBox::Information);
         EXPECT_EQ(buttons, QMessageBox::Ok | QMessageBox::Cancel);
+        // German like the rest of the box.
+        EXPECT_EQ(okText, QStringLiteral("OK"));
+        EXPECT_EQ(cancelText, QStringLiteral("Abbrechen"));
         EXPECT_EQ(parent, &owner);
         EXPECT_EQ(printer->Printing(), c.started);
         EXPECT_EQ(FilesWritten(), c.started ? 1 : 0);
@@ -281,6 +286,22 @@ TEST_F(DruckerWahlTest, OpensWithTheCurrentPrinterSelectedAndTheLabelEmpty)
     EXPECT_EQ(dialog->LB_Drucker->currentRow(), 1);
     EXPECT_TRUE(dialog->LB_Drucker->item(1)->isSelected());
     EXPECT_TRUE(dialog->L_AktDrucker2->text().isEmpty());
+}
+
+TEST(DruckerWahlListTest, OurPdfPrinterIsListedInGermanAndChosenByItsRow)
+{
+    RecordingPrinter printer;
+    printer.Names = {QStringLiteral("Laser im Flur"), TPrinter::PdfPrinterName()};
+    printer.Index = 0;
+    TFrmDruckerWahl dialog(printer);
+    ASSERT_EQ(dialog.LB_Drucker->count(), 2);
+    EXPECT_EQ(dialog.LB_Drucker->item(0)->text(), QStringLiteral("Laser im Flur"));
+    EXPECT_EQ(dialog.LB_Drucker->item(1)->text(), QStringLiteral("PDF-Datei"));
+    dialog.LB_Drucker->setCurrentRow(1);
+    EXPECT_EQ(dialog.L_AktDrucker2->text(), QStringLiteral("PDF-Datei"));
+    dialog.ButtonOKClick();
+    EXPECT_EQ(printer.Index, 1);
+    EXPECT_EQ(printer.Printers().at(printer.Index), TPrinter::PdfPrinterName());
 }
 
 TEST_F(DruckerWahlTest, OkWithoutAClickKeepsTheCurrentPrinter)
