@@ -230,18 +230,30 @@ void TForm3::closeEvent(QCloseEvent* event)
     // they cannot be saved the window stays open, so that the user can mend
     // the field the box names and close again; a save that failed before is
     // tried again even when the window is no longer the active one.
-    try {
-        if (ActiveForm() == this) {
-            NoteActiveForm(nullptr);
-        } else if (unsaved_) {
-            SaveSettings();
+    if (ActiveForm() == this) {
+        if (!DeactivateActiveForm()) {
+            event->ignore();
+            return;
         }
-    } catch (const QuelmarError& error) {
-        ReportError(QString::fromStdString(error.what()));
-        event->ignore();
-        return;
+    } else if (unsaved_) {
+        try {
+            SaveSettings();
+        } catch (const QuelmarError& error) {
+            ReportError(QString::fromStdString(error.what()));
+            event->ignore();
+            return;
+        }
     }
     TForm::closeEvent(event);
+}
+
+void TForm3::FormCloseQuery()
+{
+    // Values whose save failed when the user left the window are not given
+    // up silently when the program ends from another window.
+    if (unsaved_) {
+        SaveSettings();
+    }
 }
 
 void TForm3::FormActivate()

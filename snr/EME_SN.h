@@ -34,6 +34,7 @@ public:
     // Saves the settings; raises the save's error (see SaveSettings) for the
     // caller to report, so that a close can be cancelled.
     void FormDeactivate() override;
+    void FormCloseQuery() override;
     void ComboBox1Click(QObject* Sender);
     void Edit2KeyUp(QObject* Sender, int Key, Qt::KeyboardModifiers Shift);
     void Edit3KeyUp(QObject* Sender, int Key, Qt::KeyboardModifiers Shift);

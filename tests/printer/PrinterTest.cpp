@@ -15,7 +15,7 @@
 #include "common/Errors.h"
 #include "platform/Clock.h"
 #include "platform/printer/Printer.h"
-#include "tests/azel/FileSizeLimit.h"
+#include "FileSizeLimit.h"
 
 namespace {
 

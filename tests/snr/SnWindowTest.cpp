@@ -844,6 +844,29 @@ TEST_P(SnWindowTest, ClosingWithAnInvalidEntryIsCancelledWithTheBox)
     EXPECT_EQ(ReadFile(), FileOf(lines));
 }
 
+// Values whose save failed when the user left the window hold up the end of
+// the program until they can be saved, however the program is closed.
+TEST_P(SnWindowTest, UnsavedValuesHoldUpTheProgramsEnd)
+{
+    form->show();
+    NoteActiveForm(form.get());
+    Enter("Edit3", L("2,5"));
+    Enter("Edit7", QString());
+    NoteActiveForm(nullptr);
+    ASSERT_EQ(errors.size(), 1) << Errors().toStdString();
+    EXPECT_EQ(ReadFile(), "<no file>");
+
+    EXPECT_EQ(QueryCloseForms(), form.get());
+    EXPECT_EQ(errors.size(), 2) << Errors().toStdString();
+
+    Enter("Edit7", QStringLiteral("1000"));
+    EXPECT_EQ(QueryCloseForms(), nullptr);
+    std::vector<std::string> lines = DefaultLines();
+    lines[3] = " 2.50000000000000E+0000";
+    lines[7] = " 1.00000000000000E+0003";
+    EXPECT_EQ(ReadFile(), FileOf(lines));
+}
+
 // A result longer than its field shows from its start, not as a tail of
 // zeros that reads as nothing; the whole value is in the tooltip and told to
 // assistive technology.
