@@ -14,7 +14,7 @@ int RunAzelCommand(std::span<const std::string> arguments, CommandEnvironment& e
 
 namespace {
 
-constexpr OptionSpec OwnSpecs[] = {
+constexpr OptionDefinition OwnOptions[] = {
     {"at", "TIME", "UTC instant: YYYY-MM-DDTHH:MM[:SS][Z], \"YYYY-MM-DD HH:MM[:SS]\" or now (default)"},
     {"format", "text|json|csv", "output format (default text)"},
 };
@@ -173,11 +173,11 @@ std::string Text(const UtcTime& time, const SkyRequest& request, const std::arra
 
 int RunAzelCommand(std::span<const std::string> arguments, CommandEnvironment& environment)
 {
-    const std::vector<OptionSpec> specs = JoinOptions({OwnSpecs, StationOptionSpecs(), ModelOptionSpecs()});
-    const OptionValues values = ParseOptions(arguments, specs);
+    const std::vector<OptionDefinition> options = JoinOptions({OwnOptions, StationOptionDefinitions(), ModelOptionDefinitions()});
+    const OptionValues values = ParseOptions(arguments, options);
     if (values.Has("help")) {
         environment.Out << FormatHelp({"quelmar-cli azel [--at TIME] [STATIONS] [MODEL] [--format text|json|csv]",
-                                       Description, specs, Examples});
+                                       Description, options, Examples});
         return ExitSuccess;
     }
     const std::string format = ReadFormat(values, Formats, "text");

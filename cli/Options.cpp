@@ -6,13 +6,13 @@
 
 namespace {
 
-constexpr OptionSpec HelpOption{"help", "", "show this help and exit"};
+constexpr OptionDefinition HelpOption{"help", "", "show this help and exit"};
 
-const OptionSpec* Find(std::span<const OptionSpec> specs, std::string_view name)
+const OptionDefinition* Find(std::span<const OptionDefinition> options, std::string_view name)
 {
-    for (const OptionSpec& spec : specs) {
-        if (spec.Name == name) {
-            return &spec;
+    for (const OptionDefinition& option : options) {
+        if (option.Name == name) {
+            return &option;
         }
     }
     return name == HelpOption.Name ? &HelpOption : nullptr;
@@ -39,7 +39,7 @@ void OptionValues::Set(std::string_view name, std::string value)
     values_.insert_or_assign(std::string(name), std::move(value));
 }
 
-OptionValues ParseOptions(std::span<const std::string> arguments, std::span<const OptionSpec> specs)
+OptionValues ParseOptions(std::span<const std::string> arguments, std::span<const OptionDefinition> options)
 {
     OptionValues values;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -49,14 +49,14 @@ OptionValues ParseOptions(std::span<const std::string> arguments, std::span<cons
         }
         const std::size_t equals = argument.find('=');
         const std::string name = argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-        const OptionSpec* spec = Find(specs, name);
-        if (spec == nullptr) {
+        const OptionDefinition* option = Find(options, name);
+        if (option == nullptr) {
             throw UsageError("--" + name + ": unknown option");
         }
         if (values.Has(name)) {
             throw UsageError("--" + name + ": given twice");
         }
-        if (spec->ValueName.empty()) {
+        if (option->ValueName.empty()) {
             if (equals != std::string::npos) {
                 throw UsageError("--" + name + ": takes no value");
             }
@@ -68,7 +68,7 @@ OptionValues ParseOptions(std::span<const std::string> arguments, std::span<cons
             continue;
         }
         if (i + 1 >= arguments.size()) {
-            throw UsageError("--" + name + ": needs a value (" + std::string(spec->ValueName) + ")");
+            throw UsageError("--" + name + ": needs a value (" + std::string(option->ValueName) + ")");
         }
         values.Set(name, arguments[++i]);
     }
@@ -78,23 +78,23 @@ OptionValues ParseOptions(std::span<const std::string> arguments, std::span<cons
 std::string FormatHelp(const CommandHelp& help)
 {
     std::string text = "Usage: " + std::string(help.Usage) + "\n\n" + std::string(help.Description) + "\n\nOptions:\n";
-    std::vector<OptionSpec> all(help.Options.begin(), help.Options.end());
+    std::vector<OptionDefinition> all(help.Options.begin(), help.Options.end());
     all.push_back(HelpOption);
     std::size_t width = 0;
-    auto left = [](const OptionSpec& spec) {
-        std::string l = "  --" + std::string(spec.Name);
-        if (!spec.ValueName.empty()) {
-            l += " " + std::string(spec.ValueName);
+    auto left = [](const OptionDefinition& option) {
+        std::string l = "  --" + std::string(option.Name);
+        if (!option.ValueName.empty()) {
+            l += " " + std::string(option.ValueName);
         }
         return l;
     };
-    for (const OptionSpec& spec : all) {
-        width = std::max(width, left(spec).size());
+    for (const OptionDefinition& option : all) {
+        width = std::max(width, left(option).size());
     }
-    for (const OptionSpec& spec : all) {
-        std::string l = left(spec);
+    for (const OptionDefinition& option : all) {
+        std::string l = left(option);
         l.resize(width + 2, ' ');
-        text += l + std::string(spec.Help) + "\n";
+        text += l + std::string(option.Help) + "\n";
     }
     if (!help.Examples.empty()) {
         text += "\nExamples:\n" + std::string(help.Examples);
@@ -105,10 +105,10 @@ std::string FormatHelp(const CommandHelp& help)
     return text;
 }
 
-std::vector<OptionSpec> JoinOptions(std::initializer_list<std::span<const OptionSpec>> groups)
+std::vector<OptionDefinition> JoinOptions(std::initializer_list<std::span<const OptionDefinition>> groups)
 {
-    std::vector<OptionSpec> all;
-    for (std::span<const OptionSpec> group : groups) {
+    std::vector<OptionDefinition> all;
+    for (std::span<const OptionDefinition> group : groups) {
         all.insert(all.end(), group.begin(), group.end());
     }
     return all;

@@ -11,13 +11,13 @@
 
 namespace {
 
-constexpr OptionSpec StationSpecs[] = {
+constexpr OptionDefinition StationOptionList[] = {
     {"station1", "S", "station 1: LAT,LON in degrees (52.812N,6.396E; a plain LON is west positive) or a locator (JO32kt)"},
     {"station2", "S", "station 2, as --station1"},
     {"stations", "FILE", "station file to read instead of EMEData.Dat in the working directory"},
 };
 
-constexpr OptionSpec ModelSpecs[] = {
+constexpr OptionDefinition ModelOptionList[] = {
     {"model", "series|precise", "ephemeris model (default series, the window's)"},
     {"freq", "MHZ", "frequency for the Doppler shifts, MHz"},
     {"height", "M", "height of both stations above the ellipsoid, metres (-500 to 9000; precise model)"},
@@ -57,9 +57,9 @@ StationValues ReadStationValuesAt(const std::filesystem::path& path, bool named)
 
 } // namespace
 
-std::span<const OptionSpec> StationOptionSpecs()
+std::span<const OptionDefinition> StationOptionDefinitions()
 {
-    return StationSpecs;
+    return StationOptionList;
 }
 
 std::array<Station, 2> ResolveStations(const OptionValues& values, const CommandEnvironment& environment)
@@ -96,9 +96,9 @@ std::array<Station, 2> ResolveStations(const OptionValues& values, const Command
     return stations;
 }
 
-std::span<const OptionSpec> ModelOptionSpecs()
+std::span<const OptionDefinition> ModelOptionDefinitions()
 {
-    return ModelSpecs;
+    return ModelOptionList;
 }
 
 SkyRequest ReadSkyRequest(const OptionValues& values)

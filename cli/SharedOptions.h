@@ -15,7 +15,7 @@
 // functions below, so every command spells and checks them the same way.
 
 // --station1 S, --station2 S, --stations FILE
-std::span<const OptionSpec> StationOptionSpecs();
+std::span<const OptionDefinition> StationOptionDefinitions();
 
 // The two stations: the station file (--stations FILE, else EMEData.Dat in
 // the working directory when it exists, else the window's defaults), then
@@ -25,7 +25,7 @@ std::span<const OptionSpec> StationOptionSpecs();
 std::array<Station, 2> ResolveStations(const OptionValues& values, const CommandEnvironment& environment);
 
 // --model series|precise, --freq MHZ, --height M, --dut1 S, --refraction
-std::span<const OptionSpec> ModelOptionSpecs();
+std::span<const OptionDefinition> ModelOptionDefinitions();
 
 struct SkyRequest {
     ModelOptions Model;                  ///< model, DUT1, refraction

@@ -38,7 +38,7 @@ constexpr InputOption InputOptions[] = {
     {"transmit-cable-loss", "transmit_cable_loss_db", &LinkBudget::TransmitCableLoss},
 };
 
-constexpr OptionSpec Specs[] = {
+constexpr OptionDefinition OptionList[] = {
     {"settings", "FILE", "settings file to start from (default SNData.Dat in the working directory, else the defaults)"},
     {"band", "144|432|1296|2304", "band in MHz: sets the path loss of that band"},
     {"path-loss", "DB", "EME path loss at perigee, dB"},
@@ -163,11 +163,11 @@ std::string Text(const LinkBudget& budget, const LinkBudgetResults& results, cha
 
 int RunSnrCommand(std::span<const std::string> arguments, CommandEnvironment& environment)
 {
-    const OptionValues values = ParseOptions(arguments, Specs);
+    const OptionValues values = ParseOptions(arguments, OptionList);
     if (values.Has("help")) {
         environment.Out << FormatHelp({"quelmar-cli snr [--settings FILE] [--band 144|432|1296|2304] [INPUTS] "
                                        "[--format text|json]",
-                                       Description, Specs, Examples});
+                                       Description, OptionList, Examples});
         return ExitSuccess;
     }
     const std::string format = ReadFormat(values, Formats, "text");

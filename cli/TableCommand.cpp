@@ -22,7 +22,7 @@ int RunTableCommand(std::span<const std::string> arguments, CommandEnvironment& 
 
 namespace {
 
-constexpr OptionSpec OwnSpecs[] = {
+constexpr OptionDefinition OwnOptions[] = {
     {"start", "TIME", "UTC time of the first row, on a whole minute (YYYY-MM-DDTHH:MM, or now)"},
     {"hours", "H", "duration in hours, more than 0"},
     {"step", "MIN", "minutes from one row to the next, a whole number, at least 1"},
@@ -391,12 +391,12 @@ TableSpan ReadSpan(const OptionValues& values, const CommandEnvironment& environ
 
 int RunTableCommand(std::span<const std::string> arguments, CommandEnvironment& environment)
 {
-    const std::vector<OptionSpec> specs = JoinOptions({OwnSpecs, StationOptionSpecs(), ModelOptionSpecs()});
-    const OptionValues values = ParseOptions(arguments, specs);
+    const std::vector<OptionDefinition> options = JoinOptions({OwnOptions, StationOptionDefinitions(), ModelOptionDefinitions()});
+    const OptionValues values = ParseOptions(arguments, options);
     if (values.Has("help")) {
         environment.Out << FormatHelp({"quelmar-cli table --start TIME --hours H --step MIN [--all] [STATIONS] [MODEL] "
                                        "[--format text|csv|json|pdf] [--output FILE [--force]]",
-                                       Description, specs, Examples});
+                                       Description, options, Examples});
         return ExitSuccess;
     }
     const std::string format = ReadFormat(values, Formats, "text");

@@ -17,7 +17,7 @@ int RunTrackCommand(std::span<const std::string> arguments, CommandEnvironment& 
 
 namespace {
 
-constexpr OptionSpec OwnSpecs[] = {
+constexpr OptionDefinition OwnOptions[] = {
     {"rotctld", "HOST[:PORT]", "the rotator daemon (port 4533 when not given)"},
     {"track-station", "1|2", "the station whose rotator is driven (default 1)"},
     {"interval", "S", "seconds between updates (default 2)"},
@@ -116,16 +116,16 @@ std::string Degrees(double value)
 
 int RunTrackCommand(std::span<const std::string> arguments, CommandEnvironment& environment)
 {
-    std::vector<OptionSpec> specs = JoinOptions({OwnSpecs, StationOptionSpecs(), ModelOptionSpecs()});
-    for (OptionSpec& spec : specs)
-        if (spec.Name == "model")
-            spec.Help = ModelHelp;
-    const OptionValues values = ParseOptions(arguments, specs);
+    std::vector<OptionDefinition> options = JoinOptions({OwnOptions, StationOptionDefinitions(), ModelOptionDefinitions()});
+    for (OptionDefinition& option : options)
+        if (option.Name == "model")
+            option.Help = ModelHelp;
+    const OptionValues values = ParseOptions(arguments, options);
     if (values.Has("help")) {
         environment.Out << FormatHelp({"quelmar-cli track --rotctld HOST[:PORT] [--track-station 1|2] [STATIONS] "
                                        "[MODEL] [--interval S] [--deadband DEG] [--min-elevation DEG] "
                                        "[--park AZ,EL] [--park-on-exit] [--settle S] [--dry-run] [--once]",
-                                       Description, specs, Examples});
+                                       Description, options, Examples});
         return ExitSuccess;
     }
 

@@ -18,7 +18,7 @@ int RunWindowsCommand(std::span<const std::string> arguments, CommandEnvironment
 
 namespace {
 
-constexpr OptionSpec OwnSpecs[] = {
+constexpr OptionDefinition OwnOptions[] = {
     {"from", "DATE", "first UTC day, YYYY-MM-DD, or a UTC time YYYY-MM-DDTHH:MM[:SS] (default today, 00:00)"},
     {"days", "N", "length of the span in days, 1 to 366 (default 7)"},
     {"min-elevation", "DEG", "minimum Moon elevation at both stations, -5 to 90 degrees (default 0)"},
@@ -123,13 +123,13 @@ std::string LocalText(const std::vector<CommonWindow>& windows, char separator)
 
 int RunWindowsCommand(std::span<const std::string> arguments, CommandEnvironment& environment)
 {
-    const std::vector<OptionSpec> specs = JoinOptions({OwnSpecs, StationOptionSpecs(), ModelOptionSpecs()});
-    const OptionValues values = ParseOptions(arguments, specs);
+    const std::vector<OptionDefinition> options = JoinOptions({OwnOptions, StationOptionDefinitions(), ModelOptionDefinitions()});
+    const OptionValues values = ParseOptions(arguments, options);
     if (values.Has("help")) {
         environment.Out << FormatHelp({"quelmar-cli windows [--from DATE] [--days N] [--min-elevation DEG | "
                                        "--min-elevation1 DEG --min-elevation2 DEG] [STATIONS] [MODEL] "
                                        "[--format text|csv|json]",
-                                       Description, specs, Examples});
+                                       Description, options, Examples});
         return ExitSuccess;
     }
     const std::string format = ReadFormat(values, Formats, "text");

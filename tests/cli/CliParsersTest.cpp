@@ -280,7 +280,7 @@ TEST(UtcTimeText, SystemClockReadingKeepsTheMilliseconds)
     EXPECT_NEAR(t.Second, 15.25, 1e-12);
 }
 
-constexpr OptionSpec Specs[] = {
+constexpr OptionDefinition OptionList[] = {
     {"at", "TIME", "instant"},
     {"force", "", "overwrite"},
 };
@@ -288,19 +288,19 @@ constexpr OptionSpec Specs[] = {
 TEST(OptionParser, ReadsValuesFlagsAndBothSpellings)
 {
     const std::vector<std::string> args = {"--at", "now", "--force"};
-    const OptionValues values = ParseOptions(args, Specs);
+    const OptionValues values = ParseOptions(args, OptionList);
     EXPECT_EQ(values.Value("at"), "now");
     EXPECT_TRUE(values.Has("force"));
     EXPECT_FALSE(values.Has("help"));
 
     const std::vector<std::string> joined = {"--at=2026-12-16 18:30", "--help"};
-    const OptionValues other = ParseOptions(joined, Specs);
+    const OptionValues other = ParseOptions(joined, OptionList);
     EXPECT_EQ(other.Value("at"), "2026-12-16 18:30");
     EXPECT_FALSE(other.Has("force"));
     EXPECT_TRUE(other.Has("help"));
     // A value that looks like an option is still the value.
     const std::vector<std::string> dashed = {"--at", "--force"};
-    EXPECT_EQ(ParseOptions(dashed, Specs).Value("at"), "--force");
+    EXPECT_EQ(ParseOptions(dashed, OptionList).Value("at"), "--force");
 }
 
 TEST(OptionParser, RefusesWhatItDoesNotKnow)
@@ -321,7 +321,7 @@ TEST(OptionParser, RefusesWhatItDoesNotKnow)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Message);
         try {
-            ParseOptions(c.Args, Specs);
+            ParseOptions(c.Args, OptionList);
             ADD_FAILURE() << "accepted";
         } catch (const UsageError& error) {
             EXPECT_EQ(std::string(error.what()), c.Message);
@@ -331,7 +331,7 @@ TEST(OptionParser, RefusesWhatItDoesNotKnow)
 
 TEST(OptionParser, HelpListsEveryOptionAligned)
 {
-    const std::string help = FormatHelp({"quelmar-cli x [--at TIME]", "Does x.", Specs, "  quelmar-cli x --at now\n"});
+    const std::string help = FormatHelp({"quelmar-cli x [--at TIME]", "Does x.", OptionList, "  quelmar-cli x --at now\n"});
     EXPECT_EQ(help, "Usage: quelmar-cli x [--at TIME]\n\nDoes x.\n\nOptions:\n"
                     "  --at TIME  instant\n"
                     "  --force    overwrite\n"
