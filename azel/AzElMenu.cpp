@@ -91,23 +91,7 @@ Sky WindowSky(EphemerisModel model, const EphemerisState& state)
     if (model == EphemerisModel::Precise) {
         ModelOptions options;
         options.Model = EphemerisModel::Precise;
-        const std::array<Station, 2> stations{Station{state.Latitude1, state.Longitude1, 0},
-                                              Station{state.Latitude2, state.Longitude2, 0}};
-        return ComputeSky(options, {state.ClockDate, state.ClockTime}, stations);
+        return ComputeSky(options, {state.ClockDate, state.ClockTime}, StationsOf(state));
     }
-    Sky sky;
-    sky.Model = EphemerisModel::Series;
-    sky.MoonGha = state.MoonGha;
-    sky.MoonDeclination = state.MoonDeclination;
-    sky.MoonSemiDiameter = state.MoonSemiDiameter;
-    sky.MoonDistanceKm = state.Distance;
-    sky.SunGha = state.SunGha;
-    sky.SunDeclination = state.SunDeclination;
-    sky.Stations[0].Moon = {state.MoonAzimuth1, state.MoonElevation1, state.ObserverDistance1, 0};
-    sky.Stations[0].Sun = {state.SunAzimuth1, state.SunElevation1};
-    sky.Stations[0].Spacing = state.Spacing1;
-    sky.Stations[1].Moon = {state.MoonAzimuth2, state.MoonElevation2, state.ObserverDistance2, 0};
-    sky.Stations[1].Sun = {state.SunAzimuth2, state.SunElevation2};
-    sky.Stations[1].Spacing = state.Spacing2;
-    return sky;
+    return SkyOfClassicCycle(state);
 }

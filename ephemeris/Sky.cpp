@@ -27,22 +27,7 @@ Sky ComputeSeriesSky(const UtcInstant& instant, const std::array<Station, 2>& st
 {
     EphemerisState state;
     RunClassicCycle(state, instant, stations);
-
-    Sky sky;
-    sky.Model = EphemerisModel::Series;
-    sky.MoonGha = state.MoonGha;
-    sky.MoonDeclination = state.MoonDeclination;
-    sky.MoonSemiDiameter = state.MoonSemiDiameter;
-    sky.MoonDistanceKm = state.Distance;
-    sky.SunGha = state.SunGha;
-    sky.SunDeclination = state.SunDeclination;
-
-    const double moonElevation[2] = {state.MoonElevation1, state.MoonElevation2};
-    const double moonAzimuth[2] = {state.MoonAzimuth1, state.MoonAzimuth2};
-    const double sunElevation[2] = {state.SunElevation1, state.SunElevation2};
-    const double sunAzimuth[2] = {state.SunAzimuth1, state.SunAzimuth2};
-    const double spacing[2] = {state.Spacing1, state.Spacing2};
-    const double distance[2] = {state.ObserverDistance1, state.ObserverDistance2};
+    Sky sky = SkyOfClassicCycle(state);
 
     // The series has no velocities: the range rate is the observer distance's
     // central difference over one second either side.
@@ -53,17 +38,39 @@ Sky ComputeSeriesSky(const UtcInstant& instant, const std::array<Station, 2>& st
     const double rate[2] = {(after.ObserverDistance1 - before.ObserverDistance1) / 2,
                             (after.ObserverDistance2 - before.ObserverDistance2) / 2};
 
-    for (int i = 0; i < 2; ++i) {
-        StationSky& s = sky.Stations[static_cast<std::size_t>(i)];
-        s.Moon = {moonAzimuth[i], moonElevation[i], distance[i], rate[i]};
-        s.Sun = {sunAzimuth[i], sunElevation[i]};
-        s.Spacing = spacing[i];
-        s.Separation = AngularSeparation(moonAzimuth[i], moonElevation[i], sunAzimuth[i], sunElevation[i]);
-    }
+    sky.Stations[0].Moon.RangeRateKmS = rate[0];
+    sky.Stations[1].Moon.RangeRateKmS = rate[1];
     return sky;
 }
 
 } // namespace
+
+Sky SkyOfClassicCycle(const EphemerisState& state)
+{
+    Sky sky;
+    sky.Model = EphemerisModel::Series;
+    sky.MoonGha = state.MoonGha;
+    sky.MoonDeclination = state.MoonDeclination;
+    sky.MoonSemiDiameter = state.MoonSemiDiameter;
+    sky.MoonDistanceKm = state.Distance;
+    sky.SunGha = state.SunGha;
+    sky.SunDeclination = state.SunDeclination;
+    sky.Stations[0].Moon = {state.MoonAzimuth1, state.MoonElevation1, state.ObserverDistance1, 0};
+    sky.Stations[0].Sun = {state.SunAzimuth1, state.SunElevation1};
+    sky.Stations[0].Spacing = state.Spacing1;
+    sky.Stations[1].Moon = {state.MoonAzimuth2, state.MoonElevation2, state.ObserverDistance2, 0};
+    sky.Stations[1].Sun = {state.SunAzimuth2, state.SunElevation2};
+    sky.Stations[1].Spacing = state.Spacing2;
+    for (StationSky& s : sky.Stations) {
+        s.Separation = AngularSeparation(s.Moon.Azimuth, s.Moon.Elevation, s.Sun.Azimuth, s.Sun.Elevation);
+    }
+    return sky;
+}
+
+std::array<Station, 2> StationsOf(const EphemerisState& state)
+{
+    return {Station{state.Latitude1, state.Longitude1, 0}, Station{state.Latitude2, state.Longitude2, 0}};
+}
 
 Sky ComputeSky(const ModelOptions& options, const UtcInstant& instant, const std::array<Station, 2>& stations)
 {

@@ -77,6 +77,16 @@ struct Sky {
 // -500 to 9000 m or a latitude outside +-90 degrees.
 Sky ComputeSky(const ModelOptions& options, const UtcInstant& instant, const std::array<Station, 2>& stations);
 
+struct EphemerisState;
+
+// The kept results of the classic cycle on state (ComputeStationsAndBodies and
+// ComputeObserverDistance have run) as a Sky, with each station's
+// separation; range rates 0, since one cycle has none.
+Sky SkyOfClassicCycle(const EphemerisState& state);
+
+// The two stations of an ephemeris state (heights 0).
+std::array<Station, 2> StationsOf(const EphemerisState& state);
+
 // The speed of light, km/s.
 inline constexpr double SpeedOfLightKmS = 299792.458;
 

@@ -301,7 +301,7 @@ void PlannerWindow::ConnectControls()
 void PlannerWindow::FormActivate()
 {
     const EphemerisState& state = Ephemeris();
-    SetStations({Station{state.Latitude1, state.Longitude1, 0}, Station{state.Latitude2, state.Longitude2, 0}});
+    SetStations(StationsOf(state));
 }
 
 void PlannerWindow::SetStations(const std::array<Station, 2>& stations)
@@ -443,13 +443,17 @@ void PlannerWindow::FillChart()
     // Shaded common windows under the curves.
     bool first = true;
     for (const CommonWindow& w : shown_.Content.Windows) {
-        auto* upper = new QLineSeries;
-        auto* lower = new QLineSeries;
+        // An area series does not own its bounding lines: they are made its
+        // children, so that they go with it when the chart is refilled.
+        auto* area = new QAreaSeries;
+        auto* upper = new QLineSeries(area);
+        auto* lower = new QLineSeries(area);
         upper->append(AxisHours(w.StartSecond), 90);
         upper->append(AxisHours(w.EndSecond), 90);
         lower->append(AxisHours(w.StartSecond), -90);
         lower->append(AxisHours(w.EndSecond), -90);
-        auto* area = new QAreaSeries(upper, lower);
+        area->setUpperSeries(upper);
+        area->setLowerSeries(lower);
         area->setName(QStringLiteral("Common window"));
         area->setColor(QColor(90, 190, 90, 70));
         area->setBorderColor(QColor(90, 190, 90, 140));

@@ -65,11 +65,6 @@ std::optional<double> Number(const QString& text)
 
 } // namespace
 
-std::array<Station, 2> StationsOf(const EphemerisState& state)
-{
-    return {Station{state.Latitude1, state.Longitude1, 0}, Station{state.Latitude2, state.Longitude2, 0}};
-}
-
 TrackingWindowSettings LoadTrackingSettings()
 {
     const QSettings settings = UserSettings();

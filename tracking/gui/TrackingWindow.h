@@ -26,9 +26,6 @@ struct EphemerisState;
 // thread, at each Start).
 using StationsSource = std::function<std::array<Station, 2>()>;
 
-// The two stations of an ephemeris state (heights 0).
-std::array<Station, 2> StationsOf(const EphemerisState& state);
-
 // The settings of the window, as remembered for the user.
 struct TrackingWindowSettings {
     QString Host = QStringLiteral("localhost");
