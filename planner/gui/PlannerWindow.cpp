@@ -43,7 +43,9 @@
 class PlannerChartView : public QChartView {
     Q_OBJECT
 public:
-    explicit PlannerChartView(QWidget* parent) : QChartView(parent)
+    // Built with its chart: a view made without one makes a default chart
+    // that a later setChart() gives up without deleting.
+    PlannerChartView(QChart* chart, QWidget* parent) : QChartView(chart, parent)
     {
         setMouseTracking(true);
         viewport()->setMouseTracking(true);
@@ -221,9 +223,8 @@ void PlannerWindow::BuildDesign()
     auto* chart = new QChart;
     chart->legend()->setAlignment(Qt::AlignBottom);
     chart->setMargins(QMargins(4, 4, 24, 4));
-    chartView_ = new PlannerChartView(this);
+    chartView_ = new PlannerChartView(chart, this);
     chartView_->setObjectName(QStringLiteral("chartView"));
-    chartView_->setChart(chart);
     chartView_->setRenderHint(QPainter::Antialiasing);
     chartView_->setMinimumHeight(260);
 
