@@ -455,21 +455,21 @@ void TForm2::FormActivate()
 {
     RunGuarded([&] {
         EphemerisState& state = Ephemeris();
-        // 1. Inside the frame the maximised subwindow gives the place and
-        //    size; a window of its own takes the screen.
+        // Inside the frame the maximised subwindow gives the place and size;
+        // a window of its own takes the screen.
         if (isWindow()) {
             move(0, 0);
             resize(ScreenSize(this));
         }
-        // 2. The stations; what the file could not give is reported once
-        //    the window is complete, so that it works meanwhile.
+        // The stations; what the file could not give is reported once the
+        // window is complete, so that it works meanwhile.
         const std::string stationProblem = LoadStations();
-        // 3.
+        // The factor by which the routines turn degrees into radians.
         state.DegPerRad = 180.0 / std::numbers::pi;
-        // 4.
+        // Rows as high as the frame's button bar.
         rowHeight_ = RowHeightFor(this);
         ArrangePanels();
-        // 5., 6.
+        // The date and time entries start hidden, holding the local clock.
         MaskEdit1->hide();
         MaskEdit2->hide();
         const QDateTime local = CurrentClock().LocalNow();
@@ -477,11 +477,11 @@ void TForm2::FormActivate()
         MaskEdit2->SetText(TimeToStr(TimeOfDayOf(local.time())));
         dateEdited_ = false;
         timeEdited_ = false;
-        // 7.
+        // The station entries show the values in force.
         for (std::size_t i = 0; i < stationEntries_.size(); ++i) {
             stationEntries_[i]->setText(FloatToStr(state.*StationMembers[i]));
         }
-        // 8. to 10.
+        // Panel widths for the frame, then one tick of the clock at once.
         LayoutPanels();
         ReadClock();
         UpdatePositions();
