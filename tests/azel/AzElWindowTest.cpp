@@ -21,7 +21,10 @@
 #include <iostream>
 #include <memory>
 
+#include "FakeClock.h"
+#include "FakeFrame.h"
 #include "FileSizeLimit.h"
+#include "ScopedAppState.h"
 #include "azel/core/StationFile.h"
 #include "common/Errors.h"
 #include "ephemeris/Ephemeris.h"
@@ -33,26 +36,6 @@
 #include "platform/Panel.h"
 
 namespace {
-
-class FakeClock : public Clock {
-public:
-    QDateTime utc;
-    QDateTime local;
-    QDateTime UtcNow() const override { return utc; }
-    QDateTime LocalNow() const override { return local; }
-};
-
-class FakeFrame : public MainFrameInfo {
-public:
-    int width = 1024;
-    int height = 768;
-    int rowHeight = 46;
-    int FrameWidth() const override { return width; }
-    int FrameHeight() const override { return height; }
-    int RowHeight() const override { return rowHeight; }
-    QString SpeedButton2Caption() const override { return QStringLiteral("S/N Calculator"); }
-    QMdiArea* ClientArea() const override { return nullptr; }
-};
 
 QDateTime Utc(int y, int mo, int d, int h, int mi, int s, int ms = 0)
 {
@@ -69,12 +52,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        previousDir = QDir::currentPath();
         QDir::setCurrent(dir.path());
-        previousLocale = QLocale();
         QLocale::setDefault(QLocale::c());
-        previousReporter = InstallErrorReporter([this](const QString& message) { errors << message; });
-        previousClock = InstallClock(&clock);
+        InstallErrorReporter([this](const QString& message) { errors << message; });
+        InstallClock(&clock);
         SetMainFrame(&frame);
         SetClock(Utc(2000, 1, 1, 12, 0, 0));
 
@@ -88,11 +69,6 @@ protected:
     void TearDown() override
     {
         host.reset();
-        SetMainFrame(nullptr);
-        InstallClock(previousClock);
-        InstallErrorReporter(previousReporter);
-        QLocale::setDefault(previousLocale);
-        QDir::setCurrent(previousDir);
     }
 
     // UTC and a local time one hour ahead of it.
@@ -165,11 +141,8 @@ protected:
         }
     }
 
+    ScopedAppState saved;
     QTemporaryDir dir;
-    QString previousDir;
-    QLocale previousLocale;
-    ErrorReporter previousReporter;
-    const Clock* previousClock = nullptr;
     FakeClock clock;
     FakeFrame frame;
     std::unique_ptr<QWidget> host;
