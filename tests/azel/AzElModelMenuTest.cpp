@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "FakeClock.h"
+#include "FakeFrame.h"
+#include "ScopedAppState.h"
 #include "azel/AzElMenu.h"
 #include "azel/DERErid.h"
 #include "azel/core/StationFile.h"
@@ -27,22 +30,6 @@
 
 namespace {
 
-class FakeClock : public Clock {
-public:
-    QDateTime utc;
-    QDateTime UtcNow() const override { return utc; }
-    QDateTime LocalNow() const override { return QDateTime(utc.date(), utc.time()); }
-};
-
-class FakeFrame : public MainFrameInfo {
-public:
-    int FrameWidth() const override { return 1024; }
-    int FrameHeight() const override { return 768; }
-    int RowHeight() const override { return 46; }
-    QString SpeedButton2Caption() const override { return QStringLiteral("S/N Calculator"); }
-    QMdiArea* ClientArea() const override { return nullptr; }
-};
-
 // The AZ/EL window on a fixed clock in a temporary working directory, with
 // the user's configuration redirected to another temporary directory, so
 // that neither the user's data files nor the user's settings are touched.
@@ -54,14 +41,12 @@ protected:
         ASSERT_TRUE(config.isValid());
         QStandardPaths::setTestModeEnabled(true);
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
-        previousDir = QDir::currentPath();
         QDir::setCurrent(dir.path());
-        previousLocale = QLocale();
         QLocale::setDefault(QLocale::c());
-        previousReporter = InstallErrorReporter([this](const QString& message) { errors << message; });
-        previousClock = InstallClock(&clock);
+        InstallErrorReporter([this](const QString& message) { errors << message; });
+        InstallClock(&clock);
         SetMainFrame(&frame);
-        clock.utc = QDateTime(QDate(2000, 1, 1), QTime(12, 0), QTimeZone::utc());
+        SetClock(QDateTime(QDate(2000, 1, 1), QTime(12, 0), QTimeZone::utc()));
 
         const std::string bytes = StationFileBytes({50, -10, 0, 0});
         QFile file(QString::fromLatin1(StationFileName));
@@ -74,11 +59,13 @@ protected:
     void TearDown() override
     {
         host.reset();
-        SetMainFrame(nullptr);
-        InstallClock(previousClock);
-        InstallErrorReporter(previousReporter);
-        QLocale::setDefault(previousLocale);
-        QDir::setCurrent(previousDir);
+    }
+
+    // UTC, and the same wall-clock reading in the local zone.
+    void SetClock(const QDateTime& utc)
+    {
+        clock.utc = utc;
+        clock.local = QDateTime(utc.date(), utc.time());
     }
 
     void Open()
@@ -130,12 +117,9 @@ protected:
         return ComputeSky(options, {36526, 0.5}, {Station{50, -10, 0}, Station{0, 0, 0}});
     }
 
+    ScopedAppState saved;
     QTemporaryDir dir;
     QTemporaryDir config;
-    QString previousDir;
-    QLocale previousLocale;
-    ErrorReporter previousReporter;
-    const Clock* previousClock = nullptr;
     FakeClock clock;
     FakeFrame frame;
     std::unique_ptr<QWidget> host;
@@ -224,7 +208,7 @@ TEST_F(AzElModelMenu, PreciseModelFillsThePanelsAndIsRemembered)
 TEST_F(AzElModelMenu, InstantOutsideThePreciseYearsIsReported)
 {
     Choose("PreciseModelAction");
-    clock.utc = QDateTime(QDate(2250, 6, 1), QTime(0, 0), QTimeZone::utc());
+    SetClock(QDateTime(QDate(2250, 6, 1), QTime(0, 0), QTimeZone::utc()));
     form->Timer1Timer();
     ASSERT_FALSE(errors.isEmpty());
     EXPECT_TRUE(errors.last().contains(QStringLiteral("1800 to 2200"))) << errors.last().toStdString();
