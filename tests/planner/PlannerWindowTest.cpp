@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include "FakeClock.h"
 #include "QStringPrinter.h"
+#include "ScopedAppState.h"
 #include "common/Calendar.h"
 #include "common/Errors.h"
 #include "ephemeris/Ephemeris.h"
@@ -27,20 +29,15 @@
 
 namespace {
 
-// 1 March 2025, 06:00 UTC, whatever the real time.
-class FixedClock : public Clock {
-public:
-    QDateTime UtcNow() const override { return QDateTime(QDate(2025, 3, 1), QTime(6, 0), Qt::UTC); }
-    QDateTime LocalNow() const override { return UtcNow(); }
-};
-
 const std::array<Station, 2> Stations{Station{50.0, -10.0, 0}, Station{42.4, 71.1, 0}};
 
 class PlannerWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        previous_ = InstallClock(&clock_);
+        // 1 March 2025, 06:00 UTC, whatever the real time.
+        clock_.SetUtc(QDateTime(QDate(2025, 3, 1), QTime(6, 0), Qt::UTC));
+        InstallClock(&clock_);
         window_ = std::make_unique<PlannerWindow>();
         window_->resize(1000, 700);
         window_->findChild<QSpinBox*>("daysSpin")->setValue(2);
@@ -51,7 +48,6 @@ protected:
     void TearDown() override
     {
         window_.reset();
-        InstallClock(previous_);
     }
 
     void Settle() { ASSERT_TRUE(QTest::qWaitFor([this] { return !window_->Busy(); }, 20000)); }
@@ -76,8 +72,8 @@ protected:
         return request;
     }
 
-    FixedClock clock_;
-    const Clock* previous_ = nullptr;
+    ScopedAppState saved_;
+    FakeClock clock_;
     std::unique_ptr<PlannerWindow> window_;
 };
 
