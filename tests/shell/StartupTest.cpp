@@ -26,15 +26,11 @@
 #include "shell/Unit4.h"
 #include "snr/EME_SN.h"
 
+#include "FakeClock.h"
 #include "QStringPrinter.h"
+#include "ScopedAppState.h"
 
 namespace {
-
-class FixedClock : public Clock {
-public:
-    QDateTime UtcNow() const override { return QDateTime(QDate(2000, 1, 1), QTime(12, 0, 0), Qt::UTC); }
-    QDateTime LocalNow() const override { return QDateTime(QDate(2000, 1, 1), QTime(13, 0, 0)); }
-};
 
 template <typename T>
 int CountOf()
@@ -56,10 +52,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir_.isValid());
-        previousDir_ = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(dir_.path()));
-        previousReporter_ = InstallErrorReporter([this](const QString& m) { errors_ << m; });
-        previousClock_ = InstallClock(&clock_);
+        InstallErrorReporter([this](const QString& m) { errors_ << m; });
+        InstallClock(&clock_);
         CreateWindows();
         // The ticking clock must not interfere with what the tests drive.
         Form2->Timer1->stop();
@@ -68,10 +63,6 @@ protected:
     void TearDown() override
     {
         DestroyWindows();
-        NoteActiveForm(nullptr);
-        InstallClock(previousClock_);
-        InstallErrorReporter(previousReporter_);
-        QDir::setCurrent(previousDir_);
     }
 
     QByteArray ReadFile(const QString& name) const
@@ -80,11 +71,9 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
+    ScopedAppState saved_;
     QTemporaryDir dir_;
-    QString previousDir_;
-    ErrorReporter previousReporter_;
-    FixedClock clock_;
-    const Clock* previousClock_ = nullptr;
+    FakeClock clock_{QDateTime(QDate(2000, 1, 1), QTime(12, 0, 0), Qt::UTC), QDateTime(QDate(2000, 1, 1), QTime(13, 0, 0))};
     QStringList errors_;
 };
 
