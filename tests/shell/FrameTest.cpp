@@ -31,6 +31,7 @@
 #include "shell/Unit4.h"
 
 #include "QStringPrinter.h"
+#include "ScopedAppState.h"
 
 namespace {
 
@@ -107,17 +108,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir_.isValid());
-        previousDir_ = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(dir_.path()));
-        previousReporter_ = InstallErrorReporter([this](const QString& m) { errors_ << m; });
+        InstallErrorReporter([this](const QString& m) { errors_ << m; });
     }
 
     void TearDown() override
     {
         frame_.reset();
-        NoteActiveForm(nullptr);
-        InstallErrorReporter(previousReporter_);
-        QDir::setCurrent(previousDir_);
     }
 
     TForm1& MakeFrame()
@@ -153,9 +150,8 @@ protected:
         return enabled;
     }
 
+    ScopedAppState saved_;
     QTemporaryDir dir_;
-    QString previousDir_;
-    ErrorReporter previousReporter_;
     QStringList errors_;
     std::unique_ptr<TForm1> frame_;
 };
