@@ -15,16 +15,11 @@
 #include "common/Errors.h"
 #include "platform/Clock.h"
 #include "platform/printer/Printer.h"
+#include "FakeClock.h"
 #include "FileSizeLimit.h"
+#include "ScopedAppState.h"
 
 namespace {
-
-class FakeClock : public Clock {
-public:
-    QDateTime Local;
-    QDateTime UtcNow() const override { return Local.toUTC(); }
-    QDateTime LocalNow() const override { return Local; }
-};
 
 bool Dark(const QImage& image, int x, int y)
 {
@@ -46,10 +41,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        previousDir = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(dir.path()));
-        clock.Local = QDateTime(QDate(2026, 12, 16), QTime(14, 3, 22));
-        previousClock = InstallClock(&clock);
+        clock.SetLocal(QDateTime(QDate(2026, 12, 16), QTime(14, 3, 22)));
+        InstallClock(&clock);
         printer = std::make_unique<TPrinter>();
         // Our PDF printer, whatever queues the machine has.
         printer->SetPrinterIndex(printer->Printers().indexOf(TPrinter::PdfPrinterName()));
@@ -58,16 +52,13 @@ protected:
     void TearDown() override
     {
         printer.reset();
-        InstallClock(previousClock);
-        QDir::setCurrent(previousDir);
     }
 
     QString InDir(const QString& name) const { return QDir(dir.path()).absoluteFilePath(name); }
 
+    ScopedAppState saved;
     QTemporaryDir dir;
-    QString previousDir;
     FakeClock clock;
-    const Clock* previousClock = nullptr;
     std::unique_ptr<TPrinter> printer;
 };
 
@@ -107,7 +98,7 @@ TEST_F(PdfPrinterTest, FileIsNamedAfterTitleAndJobTimeAndNeverOverwritten)
     };
     for (const Job& job : jobs) {
         SCOPED_TRACE(job.name);
-        clock.Local = job.time;
+        clock.SetLocal(job.time);
         printer->SetTitle(job.title);
         printer->BeginDoc();
         printer->Canvas().TextOut(100, 100, QStringLiteral("x"));
@@ -153,7 +144,7 @@ TEST_F(PdfPrinterTest, PagesAndPaperFollowTheDocument)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        clock.Local = clock.Local.addSecs(1);
+        clock.Advance(1);
         printer->SetOrientation(c.orientation);
         printer->BeginDoc();
         for (int i = 0; i < c.newPages; ++i)
@@ -204,7 +195,7 @@ TEST_F(PdfPrinterTest, RefusesWhatCannotBeDoneAndStaysUsable)
             EXPECT_EQ(info.Pages, 2);
         }
         EXPECT_EQ(printer->PrinterIndex(), indexBefore);
-        clock.Local = clock.Local.addSecs(1);
+        clock.Advance(1);
     }
 }
 
@@ -279,7 +270,7 @@ TEST_F(PdfPrinterTest, AFileThatCannotBeWrittenWhollyIsReportedAndLeavesNothing)
         const qint64 size = QFileInfo(complete).size();
         EXPECT_TRUE(ReadPdfInfo(complete).Ok);
         EXPECT_TRUE(QFile::remove(complete));
-        clock.Local = clock.Local.addSecs(1);
+        clock.Advance(1);
         return size;
     };
     const qint64 onePage = sizeOf(1);
@@ -328,7 +319,7 @@ TEST_F(PdfPrinterTest, AFileThatCannotBeWrittenWhollyIsReportedAndLeavesNothing)
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList()) << "files left behind";
 
         // With room again the printer writes complete files.
-        clock.Local = clock.Local.addSecs(1);
+        clock.Advance(1);
         printer->BeginDoc();
         DrawPages(*printer, 2);
         printer->EndDoc();
@@ -336,7 +327,7 @@ TEST_F(PdfPrinterTest, AFileThatCannotBeWrittenWhollyIsReportedAndLeavesNothing)
         ASSERT_TRUE(info.Ok) << info.Error.toStdString();
         EXPECT_EQ(info.Pages, 2);
         ASSERT_TRUE(QFile::remove(printer->LastOutputFile()));
-        clock.Local = clock.Local.addSecs(1);
+        clock.Advance(1);
     }
 }
 
