@@ -15,7 +15,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "FakeClock.h"
 #include "RecordingPrinter.h"
+#include "ScopedAppState.h"
 #include "platform/Clock.h"
 #include "platform/ErrorBox.h"
 #include "platform/Panel.h"
@@ -23,12 +25,6 @@
 #include "print/PrxPrint.h"
 
 namespace {
-
-class FakeClock : public Clock {
-public:
-    QDateTime UtcNow() const override { return QDateTime(QDate(2026, 12, 16), QTime(13, 3, 22), Qt::UTC); }
-    QDateTime LocalNow() const override { return QDateTime(QDate(2026, 12, 16), QTime(14, 3, 22)); }
-};
 
 // Answers the next modal box or dialog once it is open: action gets it.
 void WhenModalOpens(std::function<void(QWidget*)> action)
@@ -50,27 +46,22 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        previousDir = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(dir.path()));
-        previousClock = InstallClock(&clock);
-        previousReporter = InstallErrorReporter([this](const QString& m) { errors << m; });
+        InstallClock(&clock);
+        InstallErrorReporter([this](const QString& m) { errors << m; });
         printer = std::make_unique<TPrxPrinter>();
         printer->SetPrinterIndex(printer->Printers().indexOf(TPrinter::PdfPrinterName()));
     }
     void TearDown() override
     {
         printer.reset();
-        InstallErrorReporter(previousReporter);
-        InstallClock(previousClock);
-        QDir::setCurrent(previousDir);
     }
     int FilesWritten() const { return static_cast<int>(QDir(dir.path()).entryList(QDir::Files).size()); }
 
+    ScopedAppState saved;
     QTemporaryDir dir;
-    QString previousDir;
-    FakeClock clock;
-    const Clock* previousClock = nullptr;
-    ErrorReporter previousReporter;
+    FakeClock clock{QDateTime(QDate(2026, 12, 16), QTime(13, 3, 22), Qt::UTC),
+                    QDateTime(QDate(2026, 12, 16), QTime(14, 3, 22))};
     QStringList errors;
     std::unique_ptr<TPrxPrinter> printer;
 };
@@ -203,7 +194,7 @@ class DruckerWahlTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        previousReporter = InstallErrorReporter([this](const QString& m) { errors << m; });
+        InstallErrorReporter([this](const QString& m) { errors << m; });
         printer.Names = {QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")};
         printer.Index = 1;
         dialog = std::make_unique<TFrmDruckerWahl>(printer);
@@ -213,14 +204,13 @@ protected:
     void TearDown() override
     {
         dialog.reset();
-        InstallErrorReporter(previousReporter);
     }
     QRect ItemRect(int row) const
     {
         return dialog->LB_Drucker->visualItemRect(dialog->LB_Drucker->item(row));
     }
 
-    ErrorReporter previousReporter;
+    ScopedAppState saved;
     QStringList errors;
     RecordingPrinter printer;
     std::unique_ptr<TFrmDruckerWahl> dialog;
