@@ -26,15 +26,11 @@
 #include "platform/printer/Printer.h"
 #include "print/EMEPrint.h"
 
+#include "FakeClock.h"
 #include "QStringPrinter.h"
+#include "ScopedAppState.h"
 
 namespace {
-
-class FixedClock : public Clock {
-public:
-    QDateTime UtcNow() const override { return QDateTime(QDate(2025, 1, 10), QTime(18, 0), QTimeZone::utc()); }
-    QDateTime LocalNow() const override { return QDateTime(QDate(2025, 1, 10), QTime(19, 0)); }
-};
 
 class PdfJobTest : public ::testing::Test {
 protected:
@@ -45,49 +41,34 @@ protected:
             workDir_.setAutoRemove(false);
             std::cout << "output kept in " << workDir_.path().toStdString() << std::endl;
         }
-        previousDir_ = QDir::currentPath();
         QDir::setCurrent(workDir_.path());
-        previousLocale_ = QLocale();
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        previousClock_ = InstallClock(&clock_);
-        previousErrors_ = InstallErrorReporter([this](const QString& m) { errors << m; });
-        previousNotices_ = InstallPrintNoticeReporter([this](const QString& m) { notices << m; });
-        previousEphemeris_ = Ephemeris();
+        InstallClock(&clock_);
+        InstallErrorReporter([this](const QString& m) { errors << m; });
+        InstallPrintNoticeReporter([this](const QString& m) { notices << m; });
         // Longyearbyen (78.22 N, 15.65 E) and Arecibo (18.34 N, 66.75 W).
         Ephemeris().Latitude1 = 78.22;
         Ephemeris().Longitude1 = -15.65;
         Ephemeris().Latitude2 = 18.34;
         Ephemeris().Longitude2 = 66.75;
-        previousPrinter_ = SetPrinter(new TPrinter);
+        SetPrinter(new TPrinter);
         form = std::make_unique<TForm7>();
     }
 
     void TearDown() override
     {
         form.reset();
-        delete SetPrinter(previousPrinter_);
-        Ephemeris() = previousEphemeris_;
-        InstallPrintNoticeReporter(previousNotices_);
-        InstallErrorReporter(previousErrors_);
-        InstallClock(previousClock_);
-        QLocale::setDefault(previousLocale_);
-        QDir::setCurrent(previousDir_);
     }
 
+    ScopedAppState saved_;
     std::unique_ptr<TForm7> form;
     QStringList errors;
     QStringList notices;
 
 private:
     QTemporaryDir workDir_;
-    QString previousDir_;
-    QLocale previousLocale_;
-    FixedClock clock_;
-    const Clock* previousClock_ = nullptr;
-    ErrorReporter previousErrors_;
-    PrintNoticeReporter previousNotices_;
-    EphemerisState previousEphemeris_;
-    TPrinter* previousPrinter_ = nullptr;
+    FakeClock clock_{QDateTime(QDate(2025, 1, 10), QTime(18, 0), QTimeZone::utc()),
+                     QDateTime(QDate(2025, 1, 10), QTime(19, 0))};
 };
 
 // pdfinfo's answer for one field, e.g. "Pages" or "Page size".
