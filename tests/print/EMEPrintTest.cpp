@@ -29,25 +29,12 @@
 #include "print/EMEPrint.h"
 #include "print/PrxPrin2.h"
 
+#include "FakeClock.h"
+#include "FakeFrame.h"
 #include "QStringPrinter.h"
+#include "ScopedAppState.h"
 
 namespace {
-
-// 15 March 2024, 10:30 in the morning, wherever the test runs.
-class FixedClock : public Clock {
-public:
-    QDateTime UtcNow() const override { return QDateTime(QDate(2024, 3, 15), QTime(10, 30), QTimeZone::utc()); }
-    QDateTime LocalNow() const override { return QDateTime(QDate(2024, 3, 15), QTime(10, 30)); }
-};
-
-class FixedFrame : public MainFrameInfo {
-public:
-    int FrameWidth() const override { return 1280; }
-    int FrameHeight() const override { return 1024; }
-    int RowHeight() const override { return 63; }
-    QString SpeedButton2Caption() const override { return QStringLiteral("S/N"); }
-    QMdiArea* ClientArea() const override { return nullptr; }
-};
 
 // A printer whose documents go to a file, as the PDF printer's do.
 class FilePrinter : public RecordingPrinter {
@@ -73,16 +60,19 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(workDir_.isValid());
-        previousDir_ = QDir::currentPath();
         QDir::setCurrent(workDir_.path());
-        previousLocale_ = QLocale();
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        previousClock_ = InstallClock(&clock_);
-        previousFrame_ = MainFrame();
+        // 15 March 2024, 10:30 in the morning, wherever the test runs.
+        clock_.utc = QDateTime(QDate(2024, 3, 15), QTime(10, 30), QTimeZone::utc());
+        clock_.local = QDateTime(QDate(2024, 3, 15), QTime(10, 30));
+        InstallClock(&clock_);
+        frame_.width = 1280;
+        frame_.height = 1024;
+        frame_.rowHeight = 63;
+        frame_.caption = QStringLiteral("S/N");
         SetMainFrame(&frame_);
-        previousErrors_ = InstallErrorReporter([this](const QString& m) { errors << m; });
-        previousNotices_ = InstallPrintNoticeReporter([this](const QString& m) { notices << m; });
-        previousEphemeris_ = Ephemeris();
+        InstallErrorReporter([this](const QString& m) { errors << m; });
+        InstallPrintNoticeReporter([this](const QString& m) { notices << m; });
         Ephemeris().Latitude1 = 50;
         Ephemeris().Longitude1 = -10;
         Ephemeris().Latitude2 = 0;
@@ -94,25 +84,13 @@ protected:
     void TearDown() override
     {
         form.reset();
-        delete SetPrinter(previousPrinter_);
-        Ephemeris() = previousEphemeris_;
-        InstallPrintNoticeReporter(previousNotices_);
-        InstallErrorReporter(previousErrors_);
-        SetMainFrame(previousFrame_);
-        InstallClock(previousClock_);
-        QLocale::setDefault(previousLocale_);
-        QDir::setCurrent(previousDir_);
     }
 
     // Installs printer as the global one for this test.
     template <typename P>
     P* UsePrinter(P* printer)
     {
-        TPrinter* previous = SetPrinter(printer);
-        if (printer_ == nullptr)
-            previousPrinter_ = previous;
-        else
-            delete previous;
+        delete SetPrinter(printer);
         printer_ = printer;
         return printer;
     }
@@ -171,23 +149,16 @@ protected:
         return dates;
     }
 
+    ScopedAppState saved_;
     std::unique_ptr<TForm7> form;
     QStringList errors;
     QStringList notices;
 
 private:
     QTemporaryDir workDir_;
-    QString previousDir_;
-    QLocale previousLocale_;
-    FixedClock clock_;
-    const Clock* previousClock_ = nullptr;
-    FixedFrame frame_;
-    MainFrameInfo* previousFrame_ = nullptr;
-    ErrorReporter previousErrors_;
-    PrintNoticeReporter previousNotices_;
-    EphemerisState previousEphemeris_;
+    FakeClock clock_;
+    FakeFrame frame_;
     RecordingPrinter* printer_ = nullptr;
-    TPrinter* previousPrinter_ = nullptr;
 };
 
 TEST_F(TForm7Test, CreationSetsCaptionsMasksDefaultsPlacesAndAnIdleTimer)
@@ -541,14 +512,11 @@ TEST_F(TForm7Test, ContextMenuChoosesThePrinterAndTheStartTipNamesIt)
 
 TEST_F(TForm7Test, ASmallFrameNeverPutsTheWindowOffScreen)
 {
-    class SmallFrame : public MainFrameInfo {
-    public:
-        int FrameWidth() const override { return 202; }
-        int FrameHeight() const override { return 148; }
-        int RowHeight() const override { return 8; }
-        QString SpeedButton2Caption() const override { return QStringLiteral("S/N"); }
-        QMdiArea* ClientArea() const override { return nullptr; }
-    } small;
+    FakeFrame small;
+    small.width = 202;
+    small.height = 148;
+    small.rowHeight = 8;
+    small.caption = QStringLiteral("S/N");
     MainFrameInfo* previous = MainFrame();
     SetMainFrame(&small);
     TForm7 window;
