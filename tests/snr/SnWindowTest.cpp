@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "FakeFrame.h"
+#include "ScopedAppState.h"
 #include "common/Errors.h"
 #include "platform/ErrorBox.h"
 #include "platform/Form.h"
@@ -28,19 +30,6 @@
 #include "platform/Panel.h"
 
 namespace {
-
-class FrameStandIn : public MainFrameInfo {
-public:
-    int FrameWidth() const override { return width; }
-    int FrameHeight() const override { return height; }
-    int RowHeight() const override { return 62; }
-    QString SpeedButton2Caption() const override { return QStringLiteral("S/N Calculator"); }
-    QMdiArea* ClientArea() const override { return nullptr; }
-
-    // Odd sizes put the centred position on a half: it goes to the even pixel.
-    int width = 1281;
-    int height = 1025;
-};
 
 struct LocaleCase {
     const char* name;
@@ -85,12 +74,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        previousDir = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(dir.path()));
-        previousLocale = QLocale();
         QLocale::setDefault(GetParam().locale);
-        previousReporter = InstallErrorReporter([this](const QString& message) { errors.push_back(message); });
-        previousFrame = MainFrame();
+        InstallErrorReporter([this](const QString& message) { errors.push_back(message); });
+        // Odd sizes put the centred position on a half: it goes to the even pixel.
+        frame.width = 1281;
+        frame.height = 1025;
+        frame.rowHeight = 62;
         SetMainFrame(&frame);
         form = std::make_unique<TForm3>();
     }
@@ -98,10 +88,6 @@ protected:
     void TearDown() override
     {
         form.reset();
-        SetMainFrame(previousFrame);
-        InstallErrorReporter(previousReporter);
-        QLocale::setDefault(previousLocale);
-        QDir::setCurrent(previousDir);
     }
 
     // A text with the locale's separator in place of each ','.
@@ -172,12 +158,9 @@ protected:
         return file.readAll().toStdString();
     }
 
+    ScopedAppState saved;
     QTemporaryDir dir;
-    QString previousDir;
-    QLocale previousLocale;
-    ErrorReporter previousReporter;
-    MainFrameInfo* previousFrame = nullptr;
-    FrameStandIn frame;
+    FakeFrame frame;
     QStringList errors;
     std::unique_ptr<TForm3> form;
 };
