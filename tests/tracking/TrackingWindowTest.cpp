@@ -14,6 +14,7 @@
 
 #include "FakeDaemon.h"
 #include "QStringPrinter.h"
+#include "ScopedAppState.h"
 #include "ephemeris/Ephemeris.h"
 #include "tracking/gui/TrackingWindow.h"
 
@@ -23,6 +24,8 @@ const std::array<Station, 2> Stations{Station{52.812, -6.396, 0}, Station{-33.9,
 
 class TrackingWindowTest : public ::testing::Test {
 protected:
+    ScopedAppState saved_;
+
     void SetUp() override
     {
         QStandardPaths::setTestModeEnabled(true);
