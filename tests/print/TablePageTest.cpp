@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "RecordingPrinter.h"
+#include "ScopedAppState.h"
 #include "common/Calendar.h"
 #include "ephemeris/Ephemeris.h"
 #include "print/TablePage.h"
@@ -40,7 +41,6 @@ class TablePageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        previousLocale_ = QLocale();
         // The regional settings the program is made for: comma separator.
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         state.Latitude1 = 50;
@@ -49,7 +49,6 @@ protected:
         state.Longitude2 = 0;
         printer.BeginDoc();
     }
-    void TearDown() override { QLocale::setDefault(previousLocale_); }
 
     // The row of a job at hours:minutes of 1 January 2000 for the stations
     // in state, laid out after linesBefore lines of the page.
@@ -69,11 +68,9 @@ protected:
         return row;
     }
 
+    ScopedAppState saved_;
     EphemerisState state;
     RecordingPrinter printer;
-
-private:
-    QLocale previousLocale_;
 };
 
 TEST_F(TablePageTest, HeaderDrawsFrameRulesTitlesStationBandAndHeadsInOrder)
