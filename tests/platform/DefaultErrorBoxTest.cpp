@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "QStringPrinter.h"
+#include "ScopedAppState.h"
 #include "platform/ErrorBox.h"
 
 namespace {
@@ -48,12 +49,11 @@ protected:
     void SetUp() override
     {
         QApplication::setApplicationName(QStringLiteral("Quelmar"));
-        previous_ = InstallErrorReporter(ErrorReporter());
+        InstallErrorReporter(ErrorReporter());
     }
-    void TearDown() override { InstallErrorReporter(previous_); }
 
 private:
-    ErrorReporter previous_;
+    ScopedAppState saved_;
 };
 
 TEST_F(DefaultErrorBoxTest, GuardShowsTheMessageInAModalBox)
