@@ -2,24 +2,17 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
+#include "FakeClock.h"
 #include "platform/Clock.h"
 
 namespace {
 
-class FixedClock : public Clock {
-public:
-    explicit FixedClock(QDateTime utc) : utc_(std::move(utc)) {}
-    QDateTime UtcNow() const override { return utc_; }
-    QDateTime LocalNow() const override { return utc_.toLocalTime(); }
-
-private:
-    QDateTime utc_;
-};
-
 TEST(ClockTest, InstalledClockIsReadUntilTheSystemClockIsRestored)
 {
-    const FixedClock first(QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59), Qt::UTC));
-    const FixedClock second(QDateTime(QDate(2000, 1, 1), QTime(12, 0, 0), Qt::UTC));
+    const QDateTime firstUtc(QDate(2024, 2, 29), QTime(23, 59, 59), Qt::UTC);
+    const QDateTime secondUtc(QDate(2000, 1, 1), QTime(12, 0, 0), Qt::UTC);
+    const FakeClock first(firstUtc, firstUtc.toLocalTime());
+    const FakeClock second(secondUtc, secondUtc.toLocalTime());
 
     const Clock* before = InstallClock(&first);
     EXPECT_EQ(CurrentClock().UtcNow(), first.UtcNow());
