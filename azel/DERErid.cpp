@@ -17,6 +17,7 @@
 #include "common/Rounding.h"
 #include "ephemeris/Ephemeris.h"
 #include "platform/Clock.h"
+#include "platform/Colors.h"
 #include "platform/ErrorBox.h"
 #include "platform/Fonts.h"
 #include "platform/LocaleText.h"
@@ -37,15 +38,15 @@ constexpr std::array<double EphemerisState::*, 4> StationMembers = {
     &EphemerisState::Latitude1, &EphemerisState::Longitude1,
     &EphemerisState::Latitude2, &EphemerisState::Longitude2};
 
-const QColor Navy(0, 0, 128);
-const QColor Aqua(0, 255, 255);
-const QColor Yellow(255, 255, 0);
-const QColor Blue(0, 0, 255);
-const QColor Lime(0, 255, 0);
-const QColor Gray(128, 128, 128);
-const QColor Silver(192, 192, 192);
-const QColor White(255, 255, 255);
-const QColor Red(255, 0, 0);
+using ClassicColor::Navy;
+using ClassicColor::Aqua;
+using ClassicColor::Yellow;
+using ClassicColor::Blue;
+using ClassicColor::Lime;
+using ClassicColor::Gray;
+using ClassicColor::Silver;
+using ClassicColor::White;
+using ClassicColor::Red;
 
 // The designed font heights are for 120 pixels per inch; other screens get
 // them scaled by the ratio of the densities.
