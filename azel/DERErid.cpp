@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QPalette>
 #include <QScreen>
 #include <QTimer>
@@ -404,27 +403,8 @@ void TForm2::resizeEvent(QResizeEvent* event)
     ArrangePanels();
 }
 
-bool TForm2::event(QEvent* event)
-{
-    if (event->type() == QEvent::ParentChange) {
-        // Inside the frame the close box belongs to the subwindow around us.
-        if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()); frame != nullptr && frame != watchedFrame_) {
-            frame->installEventFilter(this);
-            watchedFrame_ = frame;
-        }
-    }
-    return TForm::event(event);
-}
-
 bool TForm2::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == watchedFrame_ && event->type() == QEvent::Close) {
-        FormClose();
-        // Closing only minimises the window; it lives until the program ends.
-        event->ignore();
-        watchedFrame_->showMinimized();
-        return true;
-    }
     if (event->type() == QEvent::Resize) {
         for (const EntryPanel& entry : entryPanels_) {
             if (entry.panel == watched) {
