@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QPalette>
 #include <QScreen>
 #include <QTimer>
@@ -17,6 +16,7 @@
 #include "common/Rounding.h"
 #include "ephemeris/Ephemeris.h"
 #include "platform/Clock.h"
+#include "platform/Colors.h"
 #include "platform/ErrorBox.h"
 #include "platform/Fonts.h"
 #include "platform/LocaleText.h"
@@ -37,15 +37,15 @@ constexpr std::array<double EphemerisState::*, 4> StationMembers = {
     &EphemerisState::Latitude1, &EphemerisState::Longitude1,
     &EphemerisState::Latitude2, &EphemerisState::Longitude2};
 
-const QColor Navy(0, 0, 128);
-const QColor Aqua(0, 255, 255);
-const QColor Yellow(255, 255, 0);
-const QColor Blue(0, 0, 255);
-const QColor Lime(0, 255, 0);
-const QColor Gray(128, 128, 128);
-const QColor Silver(192, 192, 192);
-const QColor White(255, 255, 255);
-const QColor Red(255, 0, 0);
+using ClassicColor::Navy;
+using ClassicColor::Aqua;
+using ClassicColor::Yellow;
+using ClassicColor::Blue;
+using ClassicColor::Lime;
+using ClassicColor::Gray;
+using ClassicColor::Silver;
+using ClassicColor::White;
+using ClassicColor::Red;
 
 // The designed font heights are for 120 pixels per inch; other screens get
 // them scaled by the ratio of the densities.
@@ -403,27 +403,8 @@ void TForm2::resizeEvent(QResizeEvent* event)
     ArrangePanels();
 }
 
-bool TForm2::event(QEvent* event)
-{
-    if (event->type() == QEvent::ParentChange) {
-        // Inside the frame the close box belongs to the subwindow around us.
-        if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()); frame != nullptr && frame != watchedFrame_) {
-            frame->installEventFilter(this);
-            watchedFrame_ = frame;
-        }
-    }
-    return TForm::event(event);
-}
-
 bool TForm2::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == watchedFrame_ && event->type() == QEvent::Close) {
-        FormClose();
-        // Closing only minimises the window; it lives until the program ends.
-        event->ignore();
-        watchedFrame_->showMinimized();
-        return true;
-    }
     if (event->type() == QEvent::Resize) {
         for (const EntryPanel& entry : entryPanels_) {
             if (entry.panel == watched) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 #include <QString>
 #include <array>
 #include <string>
@@ -8,6 +7,7 @@
 
 #include "azel/WindowClock.h"
 #include "platform/Form.h"
+#include "platform/MinimiseOnClose.h"
 
 class AzElMenu;
 class QLineEdit;
@@ -116,7 +116,6 @@ public:
     void FormClose();
 
 protected:
-    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -171,7 +170,9 @@ private:
     std::array<bool, 4> known_{true, true, true, true}; ///< each station value came from the file or the user
     std::array<bool, 4> entered_{}; ///< the user opened that station entry since the last load
     bool userApplied_ = false; ///< a station value of the user's has not been saved yet
-    QPointer<QWidget> watchedFrame_; ///< our QMdiSubWindow; held as a QWidget, as it may be half destroyed when it last calls the filter
+    /// Inside the frame the close box belongs to the child window around us:
+    /// it saves and minimises.
+    MinimiseOnClose minimiseOnClose_{this, [this] { FormClose(); }};
 };
 
 // The program's AZ/EL window, created once at start-up.

@@ -1,5 +1,6 @@
 #include "common/Calendar.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -7,17 +8,33 @@
 
 namespace {
 
-// Days from 1 January 1970 of a proleptic Gregorian date (H. Hinnant's
-// days_from_civil), valid far beyond any year a user can type.
+namespace chrono = std::chrono;
+
+// The Gregorian calendar repeats every 400 years, which are this many days.
+// chrono's years end at +-32767, so whole cycles are carried beside it: any
+// year a long long holds stays exact.
+constexpr long long YearsPerCycle = 400;
+constexpr long long DaysPerCycle = 146097;
+
+// The quotient rounded toward minus infinity.
+long long FloorDiv(long long value, long long divisor)
+{
+    return value / divisor - (value % divisor < 0 ? 1 : 0);
+}
+
+// The year of the same place in the cycle, one chrono holds.
+chrono::year YearInCycle(long long year)
+{
+    return chrono::year(static_cast<int>(year - FloorDiv(year, YearsPerCycle) * YearsPerCycle));
+}
+
+// Days from 1 January 1970 of a proleptic Gregorian date; a day beyond the
+// month's last counts on into the next.
 long long DaysFromCivil(long long year, int month, int day)
 {
-    year -= month <= 2 ? 1 : 0;
-    const long long era = (year >= 0 ? year : year - 399) / 400;
-    const long long yearOfEra = year - era * 400;
-    const int shiftedMonth = month > 2 ? month - 3 : month + 9;
-    const long long dayOfYear = (153 * shiftedMonth + 2) / 5 + day - 1;
-    const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
+    const long long cycles = FloorDiv(year, YearsPerCycle);
+    const chrono::year_month_day date{YearInCycle(year), chrono::month(static_cast<unsigned>(month)), chrono::day(1)};
+    return chrono::sys_days(date).time_since_epoch().count() + (day - 1) + cycles * DaysPerCycle;
 }
 
 // Day number of 1 January 1970.
@@ -68,16 +85,16 @@ std::string_view TrimBlanks(std::string_view text)
 
 bool IsLeapYear(int year)
 {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return YearInCycle(year).is_leap();
 }
 
 int DaysInMonth(int year, int month)
 {
-    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (month < 1 || month > 12) {
         return 0;
     }
-    return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
+    const chrono::year_month_day_last last{YearInCycle(year), chrono::month_day_last(chrono::month(static_cast<unsigned>(month)))};
+    return static_cast<int>(static_cast<unsigned>(last.day()));
 }
 
 bool IsValidCivilDate(int year, int month, int day)
@@ -95,16 +112,11 @@ CivilDate CivilFromDayNumber(double dayNumber)
     // Clamped so that any real, however wild, names some date.
     const double whole = std::isfinite(dayNumber) ? std::floor(dayNumber) : 0.0;
     const double limited = std::fmax(-1.0e9, std::fmin(1.0e9, whole));
-    const long long days = static_cast<long long>(limited) - UnixEpochDayNumber + 719468;
-    const long long era = (days >= 0 ? days : days - 146096) / 146097;
-    const long long dayOfEra = days - era * 146097;
-    const long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const long long shiftedMonth = (5 * dayOfYear + 2) / 153;
-    const int day = static_cast<int>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
-    const int month = static_cast<int>(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
-    const long long year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
-    return {static_cast<int>(year), month, day};
+    const long long days = static_cast<long long>(limited) - UnixEpochDayNumber;
+    const long long cycles = FloorDiv(days, DaysPerCycle);
+    const chrono::year_month_day date{chrono::sys_days(chrono::days(days - cycles * DaysPerCycle))};
+    return {static_cast<int>(static_cast<long long>(static_cast<int>(date.year())) + cycles * YearsPerCycle),
+            static_cast<int>(static_cast<unsigned>(date.month())), static_cast<int>(static_cast<unsigned>(date.day()))};
 }
 
 double ParseDate(std::string_view text)

@@ -16,63 +16,12 @@ constexpr std::size_t MaxTokenLength = 64;
 constexpr unsigned char EndOfFileMark = 26;
 constexpr unsigned char LastBlankCode = 32;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // Right-aligned to the line width, so the file keeps its shape; reading it
 // back reports the token as invalid numeric input.
 std::string NonFiniteLine(double value)
 {
     const std::string text = std::isnan(value) ? "NAN" : (value < 0 ? "-INF" : "+INF");
     return std::string(LineWidth - text.size(), ' ') + text;
-}
-
-// The value of a token of the form [sign] digits ['.' digits]
-// [('E'|'e') [sign] digits]; empty for any other form or a value beyond the
-// range of a double.
-std::optional<double> TokenValue(std::string_view token)
-{
-    std::size_t pos = 0;
-    const std::size_t size = token.size();
-    bool negative = false;
-    if (pos < size && (token[pos] == '+' || token[pos] == '-')) {
-        negative = token[pos] == '-';
-        ++pos;
-    }
-    const auto digitsFrom = [&](std::size_t start) {
-        while (pos < size && IsDigit(token[pos])) {
-            ++pos;
-        }
-        return token.substr(start, pos - start);
-    };
-    const std::string_view integerDigits = digitsFrom(pos);
-    if (integerDigits.empty()) {
-        return std::nullopt;
-    }
-    std::string_view fractionDigits;
-    if (pos < size && token[pos] == '.') {
-        ++pos;
-        fractionDigits = digitsFrom(pos);
-        if (fractionDigits.empty()) {
-            return std::nullopt;
-        }
-    }
-    bool exponentNegative = false;
-    std::string_view exponentDigits;
-    if (pos < size && (token[pos] == 'E' || token[pos] == 'e')) {
-        ++pos;
-        if (pos < size && (token[pos] == '+' || token[pos] == '-')) {
-            exponentNegative = token[pos] == '-';
-            ++pos;
-        }
-        exponentDigits = digitsFrom(pos);
-        if (exponentDigits.empty()) {
-            return std::nullopt;
-        }
-    }
-    if (pos != size) {
-        return std::nullopt;
-    }
-    return DecimalValue(negative, integerDigits, fractionDigits, exponentNegative, exponentDigits);
 }
 
 } // namespace
@@ -127,7 +76,7 @@ double NumberLineReader::ReadNumber()
     if (token.size() > MaxTokenLength) {
         throw InOutError::InvalidNumericInput(std::string(token.substr(0, MaxTokenLength)) + "...");
     }
-    const std::optional<double> value = TokenValue(token);
+    const std::optional<double> value = ScanDecimal(token, '.', DecimalForm::Literal);
     if (!value) {
         throw InOutError::InvalidNumericInput(std::string(token));
     }

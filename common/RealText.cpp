@@ -113,34 +113,35 @@ std::optional<double> DecimalValue(bool negative, std::string_view integerDigits
     return negative ? -magnitude : magnitude;
 }
 
-double ParseReal(std::string_view text, char decimalSeparator)
+std::optional<double> ScanDecimal(std::string_view text, char decimalSeparator, DecimalForm form)
 {
-    const auto invalid = [&] { return ConversionError::InvalidFloat(std::string(text)); };
     std::size_t pos = 0;
     const std::size_t size = text.size();
-    while (pos < size && text[pos] == ' ') {
-        ++pos;
-    }
+    const auto digitsFrom = [&](std::size_t start) {
+        while (pos < size && IsDigit(text[pos])) {
+            ++pos;
+        }
+        return text.substr(start, pos - start);
+    };
     bool negative = false;
     if (pos < size && (text[pos] == '+' || text[pos] == '-')) {
         negative = text[pos] == '-';
         ++pos;
     }
-    std::size_t start = pos;
-    while (pos < size && IsDigit(text[pos])) {
-        ++pos;
+    const std::string_view integerDigits = digitsFrom(pos);
+    if (integerDigits.empty() && form == DecimalForm::Literal) {
+        return std::nullopt;
     }
-    const std::string_view integerDigits = text.substr(start, pos - start);
     std::string_view fractionDigits;
     if (pos < size && text[pos] == decimalSeparator) {
-        start = ++pos;
-        while (pos < size && IsDigit(text[pos])) {
-            ++pos;
+        ++pos;
+        fractionDigits = digitsFrom(pos);
+        if (fractionDigits.empty() && form == DecimalForm::Literal) {
+            return std::nullopt;
         }
-        fractionDigits = text.substr(start, pos - start);
     }
     if (integerDigits.empty() && fractionDigits.empty()) {
-        throw invalid();
+        return std::nullopt;
     }
     bool exponentNegative = false;
     std::string_view exponentDigits;
@@ -150,25 +151,25 @@ double ParseReal(std::string_view text, char decimalSeparator)
             exponentNegative = text[pos] == '-';
             ++pos;
         }
-        start = pos;
-        while (pos < size && IsDigit(text[pos])) {
-            ++pos;
-        }
-        exponentDigits = text.substr(start, pos - start);
+        exponentDigits = digitsFrom(pos);
         if (exponentDigits.empty()) {
-            throw invalid();
+            return std::nullopt;
         }
-    }
-    while (pos < size && text[pos] == ' ') {
-        ++pos;
     }
     if (pos != size) {
-        throw invalid();
+        return std::nullopt;
     }
-    const std::optional<double> value =
-        DecimalValue(negative, integerDigits, fractionDigits, exponentNegative, exponentDigits);
+    return DecimalValue(negative, integerDigits, fractionDigits, exponentNegative, exponentDigits);
+}
+
+double ParseReal(std::string_view text, char decimalSeparator)
+{
+    const std::size_t first = text.find_first_not_of(' ');
+    const std::string_view number =
+        first == std::string_view::npos ? std::string_view() : text.substr(first, text.find_last_not_of(' ') + 1 - first);
+    const std::optional<double> value = ScanDecimal(number, decimalSeparator, DecimalForm::Entry);
     if (!value) {
-        throw invalid();
+        throw ConversionError::InvalidFloat(std::string(text));
     }
     return *value;
 }

@@ -12,6 +12,18 @@
 // (1.79769313486232E308, as the general form shows it) reads as the largest.
 double ParseReal(std::string_view text, char decimalSeparator);
 
+// How much of a decimal number its digits may leave out.
+enum class DecimalForm {
+    Literal, ///< as the data files write it: digits first, and digits after a separator ("1", "1.5")
+    Entry,   ///< as a person types it: also ".5" and "5.", as long as there is a digit
+};
+
+// The whole of text as [sign] digits [decimalSeparator digits]
+// [('E' | 'e') [sign] digits], the digits around the separator as form
+// allows; its value as DecimalValue gives it. Empty for any other text (no
+// blanks are skipped) or a value beyond the range of a double.
+std::optional<double> ScanDecimal(std::string_view text, char decimalSeparator, DecimalForm form);
+
 // The double nearest to the decimal number made of the given parts (digits
 // only, any of them may be empty; the caller has checked the form):
 // sign, integer digits, fraction digits, exponent sign and exponent digits.

@@ -1,5 +1,7 @@
 #include "platform/Panel.h"
 
+#include "platform/Colors.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -157,17 +159,17 @@ QRect TPanel::ClientRect() const
 
 QColor TPanel::HighlightColor()
 {
-    return QColor(255, 255, 255);
+    return ClassicColor::White;
 }
 
 QColor TPanel::ShadowColor()
 {
-    return QColor(128, 128, 128);
+    return ClassicColor::Gray;
 }
 
 QColor TPanel::BorderColor()
 {
-    return QColor(0, 0, 0);
+    return ClassicColor::Black;
 }
 
 void TPanel::paintEvent(QPaintEvent* /*event*/)

@@ -4,6 +4,7 @@
 #include "common/Errors.h"
 #include "ephemeris/Ephemeris.h"
 #include "platform/Clock.h"
+#include "platform/Colors.h"
 #include "platform/ErrorBox.h"
 #include "platform/Fonts.h"
 #include "platform/LocaleText.h"
@@ -76,19 +77,6 @@ QFont PanelFont(const QString& family, int px)
     return FontWithCharacterHeight(family, px);
 }
 
-// The colour of an enabled control's text; a disabled one keeps the
-// style's grey, so that a button that cannot be pressed looks it.
-void SetTextColor(QWidget* widget, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        palette.setColor(group, QPalette::WindowText, color);
-        palette.setColor(group, QPalette::Text, color);
-        palette.setColor(group, QPalette::ButtonText, color);
-    }
-    widget->setPalette(palette);
-}
-
 } // namespace
 
 PrintNoticeReporter InstallPrintNoticeReporter(PrintNoticeReporter reporter)
@@ -113,13 +101,13 @@ TForm7::TForm7(QWidget* parent)
         TPanel* caption = new TPanel(this);
         caption->setObjectName(QStringLiteral("Panel%1").arg(row + 5));
         caption->setGeometry(0, RowTops[row], CaptionWidth, RowHeights[row]);
-        caption->SetColor(QColor(0, 128, 0));
+        caption->SetColor(ClassicColor::Green);
         QLabel* captionLabel = new QLabel(caption);
         captionLabel->setObjectName(QStringLiteral("Label%1").arg(row + 5));
         captionLabel->setGeometry(caption->rect());
         captionLabel->setAlignment(Qt::AlignCenter);
         captionLabel->setFont(PanelFont(QStringLiteral("Arial"), 23));
-        SetTextColor(captionLabel, QColor(255, 255, 0));
+        SetTextColor(captionLabel, ClassicColor::Yellow);
         *captionPanels[row] = caption;
         *captionLabels[row] = captionLabel;
 
@@ -134,13 +122,13 @@ TForm7::TForm7(QWidget* parent)
         valueLabel->setAutoFillBackground(true);
         QPalette palette = valueLabel->palette();
         palette.setColor(QPalette::Window, Qt::white);
-        palette.setColor(QPalette::WindowText, QColor(255, 0, 0));
+        palette.setColor(QPalette::WindowText, ClassicColor::Red);
         valueLabel->setPalette(palette);
         valueLabel->setFont(PanelFont(QStringLiteral("MS Sans Serif"), 23));
         TMaskEdit* edit = new TMaskEdit(value);
         edit->setObjectName(QStringLiteral("MaskEdit%1").arg(row + 1));
         edit->setFont(PanelFont(row < 2 ? QStringLiteral("Arial") : QStringLiteral("Arial Narrow"), 23));
-        SetTextColor(edit, QColor(0, 0, 255));
+        SetTextColor(edit, ClassicColor::Blue);
         *valuePanels[row] = value;
         *valueLabels[row] = valueLabel;
         *edits[row] = edit;
@@ -154,12 +142,12 @@ TForm7::TForm7(QWidget* parent)
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setGeometry(10, 10, 159, 31);
     SpeedButton1->setFont(PanelFont(QStringLiteral("Arial"), 18));
-    SetTextColor(SpeedButton1, QColor(255, 0, 0));
+    SetTextColor(SpeedButton1, ClassicColor::Red);
     SpeedButton2 = new QPushButton(Panel9);
     SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
     SpeedButton2->setGeometry(187, 10, 159, 31);
     SpeedButton2->setFont(PanelFont(QStringLiteral("Arial"), 18));
-    SetTextColor(SpeedButton2, QColor(0, 0, 255));
+    SetTextColor(SpeedButton2, ClassicColor::Blue);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));

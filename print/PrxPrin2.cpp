@@ -1,5 +1,7 @@
 #include "print/PrxPrin2.h"
 
+#include "platform/Colors.h"
+
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -22,14 +24,6 @@ QFont PixelFont(const QString& family, int px, bool bold = false)
     font.setPixelSize(px);
     font.setBold(bold);
     return font;
-}
-
-void SetTextColor(QWidget* widget, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
 }
 
 } // namespace
@@ -65,27 +59,27 @@ TFrmDruckerWahl::TFrmDruckerWahl(TPrinter& printer, QWidget* parent)
 
 void TFrmDruckerWahl::CreateControls()
 {
-    const QColor navy(0, 0, 128);
-    const QColor maroon(128, 0, 0);
+    using ClassicColor::Maroon;
+    using ClassicColor::Navy;
 
     PanelOben = new TPanel(this);
     PanelOben->setObjectName(QStringLiteral("PanelOben"));
     PanelOben->setGeometry(12, 12, 360, 58);
     PanelOben->setFont(PixelFont(QStringLiteral("MS Sans Serif"), 17));
-    PanelOben->SetFontColor(navy);
+    PanelOben->SetFontColor(Navy);
 
     Label1 = new QLabel(QStringLiteral("Aktueller Drucker"), PanelOben);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(3, 5, 355, 23);
     Label1->setAlignment(Qt::AlignCenter);
-    SetTextColor(Label1, navy);
+    SetTextColor(Label1, Navy);
 
     L_AktDrucker2 = new QLabel(PanelOben);
     L_AktDrucker2->setObjectName(QStringLiteral("L_AktDrucker2"));
     L_AktDrucker2->setGeometry(3, 31, 355, 25);
     L_AktDrucker2->setAlignment(Qt::AlignCenter);
     L_AktDrucker2->setFont(PixelFont(QStringLiteral("MS Sans Serif"), 17, true));
-    SetTextColor(L_AktDrucker2, maroon);
+    SetTextColor(L_AktDrucker2, Maroon);
     L_AktDrucker2->setToolTip(QStringLiteral("Programm ist mit diesem Drucker verbunden"));
 
     PanelUnten = new TPanel(this);
@@ -98,7 +92,7 @@ void TFrmDruckerWahl::CreateControls()
     L_VerfuegbarDrucker->setGeometry(6, 5, 350, 27);
     L_VerfuegbarDrucker->setAlignment(Qt::AlignCenter);
     L_VerfuegbarDrucker->setFont(PixelFont(QStringLiteral("MS Sans Serif"), 17));
-    SetTextColor(L_VerfuegbarDrucker, navy);
+    SetTextColor(L_VerfuegbarDrucker, Navy);
     L_VerfuegbarDrucker->setAutoFillBackground(false);
 
     LB_Drucker = new QListWidget(PanelUnten);

@@ -17,6 +17,7 @@
 #include "azel/DERErid.h"
 #include "common/Errors.h"
 #include "common/Rounding.h"
+#include "platform/Colors.h"
 #include "platform/ErrorBox.h"
 #include "platform/Fonts.h"
 #include "platform/Form.h"
@@ -210,7 +211,7 @@ void TForm1::FormCreate()
     const auto buttons = Buttons();
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         buttons[i]->setEnabled(ButtonTexts[i].enabled);
-        SetButtonLook(buttons[i], font, QColor(0, 0, 128));
+        SetButtonLook(buttons[i], font, ClassicColor::Navy);
         buttons[i]->setText(QString::fromLatin1(ButtonTexts[i].caption));
     }
     LayoutButtons();

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <QMdiSubWindow>
-#include <QPointer>
-
 #include "platform/Form.h"
+#include "platform/MinimiseOnClose.h"
 
 // An empty child window of the frame, "Form4". It has no controls and no
 // handlers of its own; closing it only minimises it, so it lives as long as
@@ -17,14 +15,8 @@ public:
     // inch, scaled to a screen of logicalDpi, rounded half to even.
     static QSize DesignedSize(double logicalDpi);
 
-protected:
-    bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    void WatchChildWindow();
-
-    QPointer<QMdiSubWindow> watched_;
+    MinimiseOnClose minimiseOnClose_;
 };
 
 extern TForm4* Form4;

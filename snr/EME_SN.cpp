@@ -15,6 +15,7 @@
 #include <string>
 
 #include "common/Errors.h"
+#include "platform/Colors.h"
 #include "platform/DataFile.h"
 #include "platform/ErrorBox.h"
 #include "platform/Fonts.h"
@@ -33,9 +34,9 @@ constexpr int ResultPanelHeight = 193;
 constexpr int FieldWidth = 121;
 constexpr int FieldHeight = 29;
 
-const QColor Silver(192, 192, 192);
-const QColor Green(0, 128, 0);
-const QColor Purple(128, 0, 128);
+using ClassicColor::Silver;
+using ClassicColor::Green;
+using ClassicColor::Purple;
 
 // Rows of the input panel, in the order of the link budget's inputs: where
 // they stand and how the entry shows its value.

@@ -229,7 +229,7 @@ struct TPrinter::Impl {
 };
 
 TPrinter::TPrinter()
-    : impl_(new Impl)
+    : impl_(std::make_unique<Impl>())
 {
 }
 
@@ -237,7 +237,6 @@ TPrinter::~TPrinter()
 {
     if (impl_->Open())
         impl_->Finish();
-    delete impl_;
 }
 
 QString TPrinter::PdfPrinterName()
@@ -414,14 +413,9 @@ QString TPrinter::LastOutputFile() const
 namespace {
 
 // Owns the global printer so that it is destroyed at program end.
-struct GlobalPrinter {
-    TPrinter* printer = nullptr;
-    ~GlobalPrinter() { delete printer; }
-};
-
-GlobalPrinter& Global()
+std::unique_ptr<TPrinter>& Global()
 {
-    static GlobalPrinter global;
+    static std::unique_ptr<TPrinter> global;
     return global;
 }
 
@@ -429,16 +423,13 @@ GlobalPrinter& Global()
 
 TPrinter* Printer()
 {
-    GlobalPrinter& global = Global();
-    if (global.printer == nullptr)
-        global.printer = new TPrinter;
-    return global.printer;
+    std::unique_ptr<TPrinter>& global = Global();
+    if (global == nullptr)
+        global = std::make_unique<TPrinter>();
+    return global.get();
 }
 
 TPrinter* SetPrinter(TPrinter* printer)
 {
-    GlobalPrinter& global = Global();
-    TPrinter* previous = global.printer;
-    global.printer = printer;
-    return previous;
+    return std::exchange(Global(), std::unique_ptr<TPrinter>(printer)).release();
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 // Our stand-in for the classic global printer object: a list of printers
 // (the system's print queues plus one that writes a PDF file), the chosen
@@ -87,7 +88,7 @@ public:
 
 private:
     struct Impl;
-    Impl* impl_;
+    std::unique_ptr<Impl> impl_;
 };
 
 // The global printer object; a plain TPrinter is created on first use when

@@ -58,6 +58,40 @@ TEST(Calendar, WildDayNumbersStillNameADate)
     }
 }
 
+// Far from the present the calendar still runs: its 400-year cycle of
+// 146097 days, leap years by the Gregorian rule, and dates that read back.
+TEST(Calendar, YearsFarFromThePresentFollowTheCycle)
+{
+    struct Case {
+        const char* name;
+        int year, month, day;
+        bool leap;
+    };
+    const Case cases[] = {
+        {"start of the calendar", 1, 1, 1, false},
+        {"year zero is leap", 0, 3, 1, true},
+        {"before year zero", -1, 12, 31, false},
+        {"a century before zero", -100, 2, 28, false},
+        {"four centuries before zero", -400, 2, 29, true},
+        {"beyond year 32767", 40000, 2, 29, true},
+        {"a century beyond", 40100, 12, 31, false},
+        {"far back", -50000, 6, 15, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsLeapYear(c.year), c.leap);
+        EXPECT_EQ(DaysInMonth(c.year, 2), c.leap ? 29 : 28);
+        const double dayNumber = DayNumberFromCivil(c.year, c.month, c.day);
+        EXPECT_EQ(DayNumberFromCivil(c.year + 400, c.month, c.day) - dayNumber, 146097.0);
+        const CivilDate back = CivilFromDayNumber(dayNumber);
+        EXPECT_EQ(back.Year, c.year);
+        EXPECT_EQ(back.Month, c.month);
+        EXPECT_EQ(back.Day, c.day);
+        const CivilDate before = CivilFromDayNumber(dayNumber - 1);
+        EXPECT_EQ(DayNumberFromCivil(before.Year, before.Month, before.Day), dayNumber - 1);
+    }
+}
+
 TEST(Calendar, ParseDateAcceptsValidTexts)
 {
     struct Case {

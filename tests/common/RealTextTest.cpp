@@ -5,6 +5,8 @@
 
 #include <cfloat>
 #include <limits>
+#include <optional>
+#include <utility>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -105,6 +107,55 @@ TEST(DecimalValue, ReportsOverflowAndKeepsTheSignOfZero)
     EXPECT_TRUE(SameDouble(DecimalValue(false, "2", "", true, "324").value(), 0.0));
     EXPECT_TRUE(SameDouble(DecimalValue(false, "3", "", true, "324").value(),
                            std::numeric_limits<double>::denorm_min()));
+}
+
+// The two reading rules differ only in the digits around the separator; the
+// rest (no blanks, a complete exponent, nothing after the number) is shared.
+TEST(ScanDecimal, ReadsEachFormUnderItsRule)
+{
+    struct Case {
+        const char* Text;
+        char Separator;
+        std::optional<double> Literal;
+        std::optional<double> Entry;
+    };
+    const std::optional<double> none;
+    const Case cases[] = {
+        {"1.5", '.', 1.5, 1.5},
+        {"-1.5e3", '.', -1500.0, -1500.0},
+        {"+2E-2", '.', 0.02, 0.02},
+        {"251,5", ',', 251.5, 251.5},
+        {".5", '.', none, 0.5},
+        {"5.", '.', none, 5.0},
+        {"-.5e1", '.', none, -5.0},
+        {"5.e1", '.', none, 50.0},
+        {".", '.', none, none},
+        {"-", '.', none, none},
+        {"", '.', none, none},
+        {"e5", '.', none, none},
+        {"1e", '.', none, none},
+        {"1e+", '.', none, none},
+        {"1,5", '.', none, none},
+        {"1.5", ',', none, none},
+        {" 1", '.', none, none},
+        {"1 ", '.', none, none},
+        {"1.5x", '.', none, none},
+        {"1.2.3", '.', none, none},
+        {"2e308", '.', none, none},
+        {"1e-400", '.', 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        for (const auto& [form, expected] : {std::pair{DecimalForm::Literal, c.Literal},
+                                             std::pair{DecimalForm::Entry, c.Entry}}) {
+            SCOPED_TRACE(form == DecimalForm::Literal ? "literal" : "entry");
+            const std::optional<double> value = ScanDecimal(c.Text, c.Separator, form);
+            ASSERT_EQ(value.has_value(), expected.has_value());
+            if (expected) {
+                EXPECT_TRUE(SameDouble(*value, *expected));
+            }
+        }
+    }
 }
 
 } // namespace
