@@ -39,7 +39,7 @@ void SaveAzElModel(EphemerisModel model)
     settings.setValue(ModelKey, model == EphemerisModel::Precise ? PreciseWord : SeriesWord);
 }
 
-AzElMenu::AzElMenu(QWidget* window)
+AzElMenu::AzElMenu(QWidget* window, AppContext& context)
     : QObject(window)
     , menu_(new QMenu(window))
     , model_(LoadAzElModel())
@@ -64,9 +64,11 @@ AzElMenu::AzElMenu(QWidget* window)
     menu_->addSeparator();
     // The windows of their own that work from this window's stations.
     auto* tracking = menu_->addAction(QStringLiteral("Rotator tracking…"), window,
-                                      [window] { ShowTrackingWindow(window, [] { return StationsOf(Ephemeris()); }); });
+                                      [window, &context] {
+                                          ShowTrackingWindow(window, [&context] { return StationsOf(context.ephemeris); });
+                                      });
     tracking->setObjectName(QStringLiteral("RotatorTrackingAction"));
-    auto* planner = menu_->addAction(QStringLiteral("Planner…"), window, [window] { ShowPlannerWindow(window); });
+    auto* planner = menu_->addAction(QStringLiteral("Planner…"), window, [window, &context] { ShowPlannerWindow(window, context); });
     planner->setObjectName(QStringLiteral("PlannerAction"));
 }
 

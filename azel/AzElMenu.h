@@ -5,6 +5,8 @@
 
 #include "ephemeris/Sky.h"
 
+class AppContext;
+
 class QAction;
 class QMenu;
 class QPoint;
@@ -20,7 +22,9 @@ class AzElMenu : public QObject {
     Q_OBJECT
 public:
     // Builds the menu for window (its parent) and reads the stored choice.
-    explicit AzElMenu(QWidget* window);
+    // context: the application context of window, whose stations the
+    // windows opened from the menu work from.
+    AzElMenu(QWidget* window, AppContext& context);
 
     EphemerisModel Model() const { return model_; }
     // Takes the model, stores the choice, checks its entry and emits

@@ -63,17 +63,17 @@ QSize ScreenSize(const QWidget* widget)
     return screen != nullptr ? screen->size() : QSize(1024, 768);
 }
 
-int FrameWidthFor(const QWidget* widget)
+int FrameWidthFor(const QWidget* widget, const MainFrameInfo* frame)
 {
-    if (const MainFrameInfo* frame = MainFrame()) {
+    if (frame != nullptr) {
         return frame->FrameWidth();
     }
     return ScreenSize(widget).width();
 }
 
-int RowHeightFor(const QWidget* widget)
+int RowHeightFor(const QWidget* widget, const MainFrameInfo* frame)
 {
-    if (const MainFrameInfo* frame = MainFrame()) {
+    if (frame != nullptr) {
         return frame->RowHeight();
     }
     return ComputeRowHeight(ScreenSize(widget).height());
@@ -108,8 +108,8 @@ enum class TForm2::Kind {
     Unit,
 };
 
-TForm2::TForm2(QWidget* parent)
-    : TForm(parent)
+TForm2::TForm2(QWidget* parent, AppContext& context)
+    : TForm(parent, context)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("DERErid"));
@@ -124,7 +124,7 @@ TForm2::TForm2(QWidget* parent)
     connect(Timer1, &QTimer::timeout, this, &TForm2::Timer1Timer);
     Timer1->start();
 
-    ContextMenu = new AzElMenu(this);
+    ContextMenu = new AzElMenu(this, Context());
     connect(ContextMenu, &AzElMenu::modelChanged, this, [this] {
         RunGuarded([&] {
             ShowTitle();
@@ -306,7 +306,7 @@ void TForm2::BuildPanels()
     Panel40->SetHint(QStringLiteral("Click to reset Latitude"));
     Panel42->SetHint(QStringLiteral("Click to reset Longitude"));
 
-    rowHeight_ = RowHeightFor(this);
+    rowHeight_ = RowHeightFor(this, Context().frame);
 }
 
 void TForm2::BuildEntries()
@@ -435,7 +435,7 @@ void TForm2::closeEvent(QCloseEvent* event)
 void TForm2::FormActivate()
 {
     RunGuarded([&] {
-        EphemerisState& state = Ephemeris();
+        EphemerisState& state = Context().ephemeris;
         // Inside the frame the maximised subwindow gives the place and size;
         // a window of its own takes the screen.
         if (isWindow()) {
@@ -448,12 +448,12 @@ void TForm2::FormActivate()
         // The factor by which the routines turn degrees into radians.
         state.DegPerRad = 180.0 / std::numbers::pi;
         // Rows as high as the frame's button bar.
-        rowHeight_ = RowHeightFor(this);
+        rowHeight_ = RowHeightFor(this, Context().frame);
         ArrangePanels();
         // The date and time entries start hidden, holding the local clock.
         MaskEdit1->hide();
         MaskEdit2->hide();
-        const QDateTime local = CurrentClock().LocalNow();
+        const QDateTime local = Context().CurrentClock().LocalNow();
         MaskEdit1->SetText(DateToStr(DayNumberOf(local.date())));
         MaskEdit2->SetText(TimeToStr(TimeOfDayOf(local.time())));
         dateEdited_ = false;
@@ -491,7 +491,7 @@ void TForm2::FormClose()
 
 void TForm2::LayoutPanels()
 {
-    const int frameWidth = FrameWidthFor(this);
+    const int frameWidth = FrameWidthFor(this, Context().frame);
     const int w1 = RoundHalfEven(frameWidth / 6.0);
     const int wl = RoundHalfEven(frameWidth / 4.0);
     const int wv = RoundHalfEven(frameWidth * 5.0 / 24.0);
@@ -531,7 +531,7 @@ void TForm2::HideEntries()
 
 void TForm2::UpdatePositions()
 {
-    EphemerisState& state = Ephemeris();
+    EphemerisState& state = Context().ephemeris;
     SetInstant(state, state.ClockDate, state.ClockTime);
     ComputeStationsAndBodies(state);
     ComputeObserverDistance(state);
@@ -576,9 +576,9 @@ void TForm2::UpdatePositions()
 
 void TForm2::ReadClock()
 {
-    EphemerisState& state = Ephemeris();
+    EphemerisState& state = Context().ephemeris;
     // One reading for both, so the pair never mixes two days.
-    const ClockReading reading = clock_.Read(CurrentClock().UtcNow());
+    const ClockReading reading = clock_.Read(Context().CurrentClock().UtcNow());
     state.ClockTime = reading.Time;
     Panel20->SetCaption(TimeToStr(state.ClockTime));
     state.ClockDate = reading.Date;
@@ -609,7 +609,7 @@ void TForm2::Panel17Click()
         MaskEdit2->hide();
         MaskEdit1->setGeometry(Panel17->rect());
         MaskEdit1->show();
-        MaskEdit1->SetText(DateToStr(DayNumberOf(CurrentClock().LocalNow().date())));
+        MaskEdit1->SetText(DateToStr(DayNumberOf(Context().CurrentClock().LocalNow().date())));
         dateEdited_ = false;
         MaskEdit1->setFocus();
     });
@@ -624,7 +624,7 @@ void TForm2::Panel20Click()
         MaskEdit1->hide();
         MaskEdit2->setGeometry(Panel20->rect());
         MaskEdit2->show();
-        MaskEdit2->SetText(TimeToStr(Ephemeris().ClockTime));
+        MaskEdit2->SetText(TimeToStr(Context().ephemeris.ClockTime));
         timeEdited_ = false;
         MaskEdit2->setFocus();
     });
@@ -648,9 +648,9 @@ void TForm2::TakeDateAndTime(bool dateFirst)
     if (!dateEdited_ && !timeEdited_) {
         clock_.FollowUtc();
     } else {
-        const EphemerisState& state = Ephemeris();
+        const EphemerisState& state = Context().ephemeris;
         clock_.SetTo(dateEdited_ ? date : state.ClockDate, timeEdited_ ? time : state.ClockTime,
-                     CurrentClock().UtcNow());
+                     Context().CurrentClock().UtcNow());
     }
     dateEdited_ = false;
     timeEdited_ = false;
@@ -684,7 +684,7 @@ void TForm2::OpenStationEntry(std::size_t index)
     }
     QLineEdit* entry = stationEntries_[index];
     entry->setGeometry(stationPanels_[index]->rect());
-    entry->setText(FormatFloat("###0.0000", Ephemeris().*StationMembers[index]));
+    entry->setText(FormatFloat("###0.0000", Context().ephemeris.*StationMembers[index]));
     entered_[index] = true;
     MaskEdit1->hide();
     MaskEdit2->hide();
@@ -730,7 +730,7 @@ void TForm2::Panel12Click() { TakeStationEntries(); }
 
 void TForm2::ApplyStationEntries()
 {
-    EphemerisState& state = Ephemeris();
+    EphemerisState& state = Context().ephemeris;
     for (std::size_t i = 0; i < stationEntries_.size(); ++i) {
         state.*StationMembers[i] = StrToFloat(stationEntries_[i]->text());
     }
@@ -746,7 +746,7 @@ void TForm2::ApplyStationEntries()
 
 void TForm2::ShowStationCaptions()
 {
-    const EphemerisState& state = Ephemeris();
+    const EphemerisState& state = Context().ephemeris;
     for (std::size_t i = 0; i < stationPanels_.size(); ++i) {
         stationPanels_[i]->SetCaption(FormatFloat("##0.000", state.*StationMembers[i]));
     }
@@ -773,7 +773,7 @@ void TForm2::StoreStations()
             }
             throw InOutError(StationFileWithheld(missing, StationFileName));
         }
-        const EphemerisState& state = Ephemeris();
+        const EphemerisState& state = Context().ephemeris;
         try {
             SaveStationFile(StationFileName, {state.Latitude1, state.Longitude1, state.Latitude2, state.Longitude2});
         } catch (const InOutError& error) {
@@ -796,7 +796,7 @@ std::string TForm2::LoadStations()
         return {};
     }
     const StationFileContents contents = ReadStationFile(StationFileName);
-    EphemerisState& state = Ephemeris();
+    EphemerisState& state = Context().ephemeris;
     for (std::size_t i = 0; i < StationMembers.size(); ++i) {
         state.*StationMembers[i] = contents.values[i];
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "azel/WindowClock.h"
+#include "platform/AppContext.h"
 #include "platform/Form.h"
 #include "platform/MinimiseOnClose.h"
 
@@ -22,14 +23,15 @@ class TPanel;
 // the Moon-Sun spacing; then the hour angles, declinations, the Moon's
 // semi-diameter and its distance from the Earth's centre.
 //
-// The window works on the program-wide Ephemeris(): the stations and the
-// clock values there are its own. The stations are kept in the station file
+// The window works on the ephemeris state of its application context
+// (Context().ephemeris), which the table printer and the planner share: the
+// stations and the clock values there are its own. The stations are kept in the station file
 // in the working directory, read at every activation and written at every
 // deactivation and close.
 class TForm2 : public TForm {
     Q_OBJECT
 public:
-    explicit TForm2(QWidget* parent = nullptr);
+    explicit TForm2(QWidget* parent = nullptr, AppContext& context = App());
     ~TForm2() override;
 
     void FormActivate() override;

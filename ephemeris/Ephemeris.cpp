@@ -1,11 +1,5 @@
 #include "ephemeris/Ephemeris.h"
 
-EphemerisState& Ephemeris()
-{
-    static EphemerisState state;
-    return state;
-}
-
 void SetInstant(EphemerisState& state, double dayNumber, double timeOfDay)
 {
     state.DayCount = dayNumber - J2000DayNumber;

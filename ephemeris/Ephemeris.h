@@ -78,10 +78,6 @@ void SetInstant(EphemerisState& state, double dayNumber, double timeOfDay);
 // The day number of the instant the state's time argument stands for.
 double InstantDayNumber(const EphemerisState& state);
 
-// The program's one state, shared by the live window and the table printer
-// (both run on the user-interface thread). Tests make their own instances.
-EphemerisState& Ephemeris();
-
 // The Moon's geocentric position from the low-precision lunar series.
 // Reads DayCount, TimeOfDay, DegPerRad.
 // Writes RightAscension (degrees, [0, 360)), Declination (degrees),

@@ -1,26 +1,31 @@
 #include "platform/Clock.h"
 
+#include <utility>
+
+#include "platform/AppContext.h"
+
 namespace {
 
-class SystemClock final : public Clock {
+class ComputerClock final : public Clock {
 public:
     QDateTime UtcNow() const override { return QDateTime::currentDateTimeUtc(); }
     QDateTime LocalNow() const override { return QDateTime::currentDateTime(); }
 };
 
-const SystemClock systemClock;
-const Clock* installedClock = nullptr;
-
 } // namespace
+
+const Clock& SystemClock()
+{
+    static const ComputerClock clock;
+    return clock;
+}
 
 const Clock& CurrentClock()
 {
-    return installedClock != nullptr ? *installedClock : systemClock;
+    return App().CurrentClock();
 }
 
 const Clock* InstallClock(const Clock* clock)
 {
-    const Clock* previous = installedClock;
-    installedClock = clock;
-    return previous;
+    return std::exchange(App().clock, clock);
 }

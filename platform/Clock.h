@@ -11,9 +11,13 @@ public:
     virtual QDateTime LocalNow() const = 0; ///< local time zone
 };
 
-// The clock in use: the system clock unless a test installed another.
+// The computer's own clock.
+const Clock& SystemClock();
+
+// The clock of the current application context: the system clock unless a
+// test installed another.
 const Clock& CurrentClock();
 
-// Installs clock (not owned; nullptr restores the system clock) and returns
-// the previous one.
+// Installs clock in the current application context (not owned; nullptr
+// restores the system clock) and returns the previous one.
 const Clock* InstallClock(const Clock* clock);

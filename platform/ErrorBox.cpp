@@ -5,13 +5,9 @@
 #include <QStringList>
 #include <utility>
 
-namespace {
+#include "platform/AppContext.h"
 
-ErrorReporter& InstalledReporter()
-{
-    static ErrorReporter reporter;
-    return reporter;
-}
+namespace {
 
 void ShowErrorBox(const QString& message)
 {
@@ -37,13 +33,13 @@ void ShowErrorBox(const QString& message)
 
 ErrorReporter InstallErrorReporter(ErrorReporter reporter)
 {
-    return std::exchange(InstalledReporter(), std::move(reporter));
+    return std::exchange(App().errorReporter, std::move(reporter));
 }
 
 void ReportError(const QString& message)
 {
     // A copy, so that a reporter may install another while it runs.
-    const ErrorReporter reporter = InstalledReporter();
+    const ErrorReporter reporter = App().errorReporter;
     if (reporter) {
         reporter(message);
     } else {

@@ -12,8 +12,8 @@
 // the box so that nothing blocks.
 using ErrorReporter = std::function<void(const QString& message)>;
 
-// Installs reporter and returns the previous one. An empty reporter restores
-// the modal message box.
+// Installs reporter in the current application context and returns the
+// previous one. An empty reporter restores the modal message box.
 ErrorReporter InstallErrorReporter(ErrorReporter reporter);
 
 // Shows message through the installed reporter; without one, a modal

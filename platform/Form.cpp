@@ -4,20 +4,12 @@
 #include <QEvent>
 #include <QPointer>
 
+#include "platform/AppContext.h"
 #include "platform/ErrorBox.h"
 
-namespace {
-
-QPointer<TForm>& ActiveFormSlot()
-{
-    static QPointer<TForm> active;
-    return active;
-}
-
-} // namespace
-
-TForm::TForm(QWidget* parent)
+TForm::TForm(QWidget* parent, AppContext& context)
     : QWidget(parent)
+    , context_(context)
 {
 }
 
@@ -40,7 +32,7 @@ bool TForm::event(QEvent* event)
 
 void NoteActiveForm(TForm* form)
 {
-    QPointer<TForm>& active = ActiveFormSlot();
+    QPointer<TForm>& active = App().activeForm;
     if (active.data() == form) {
         return;
     }
@@ -58,12 +50,12 @@ void NoteActiveForm(TForm* form)
 
 TForm* ActiveForm()
 {
-    return ActiveFormSlot().data();
+    return App().activeForm.data();
 }
 
 bool DeactivateActiveForm()
 {
-    QPointer<TForm>& active = ActiveFormSlot();
+    QPointer<TForm>& active = App().activeForm;
     TForm* form = active.data();
     if (form == nullptr) {
         return true;

@@ -2,6 +2,9 @@
 
 #include <QWidget>
 
+class AppContext;
+AppContext& App();
+
 // A window of the program with activation handlers, in the classic sense:
 // FormActivate runs when the window becomes the program's active form,
 // FormDeactivate when another form of the program takes that place or the
@@ -12,12 +15,17 @@
 //
 // A top-level form reports itself when the window system activates it. The
 // main frame reports its active child form (or nullptr when the frame itself
-// is active without one) through NoteActiveForm.
+// is active without one) through NoteActiveForm. The active form is kept in
+// the current application context.
 class TForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm(QWidget* parent = nullptr);
+    // context: what the program shares (AppContext.h), which must outlive
+    // the form; by default the current one.
+    explicit TForm(QWidget* parent = nullptr, AppContext& context = App());
     ~TForm() override;
+
+    AppContext& Context() const { return context_; }
 
     virtual void FormActivate() {}
     virtual void FormDeactivate() {}
@@ -28,6 +36,9 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+
+private:
+    AppContext& context_;
 };
 
 // Makes form the program's active form: runs the previous one's

@@ -5,19 +5,16 @@
 #include <algorithm>
 
 #include "common/Rounding.h"
-
-namespace {
-MainFrameInfo* registeredFrame = nullptr;
-}
+#include "platform/AppContext.h"
 
 MainFrameInfo* MainFrame()
 {
-    return registeredFrame;
+    return App().frame;
 }
 
 void SetMainFrame(MainFrameInfo* frame)
 {
-    registeredFrame = frame;
+    App().frame = frame;
 }
 
 int ComputeRowHeight(int screenHeight)

@@ -18,7 +18,8 @@ public:
     virtual QMdiArea* ClientArea() const = 0; ///< where child windows live; may be null in tests
 };
 
-// The registered frame, or nullptr before one exists.
+// The frame registered in the current application context, or nullptr
+// before one exists.
 MainFrameInfo* MainFrame();
 void SetMainFrame(MainFrameInfo* frame);
 

@@ -45,15 +45,8 @@ constexpr int ClientHeight = 148 + 51 + BarHeight;
 
 constexpr int TickMilliseconds = 100;
 
-PrintNoticeReporter& InstalledNoticeReporter()
+void ShowNotice(const PrintNoticeReporter& reporter, const QString& message)
 {
-    static PrintNoticeReporter reporter;
-    return reporter;
-}
-
-void ShowNotice(const QString& message)
-{
-    const PrintNoticeReporter reporter = InstalledNoticeReporter();
     if (reporter) {
         reporter(message);
         return;
@@ -66,9 +59,9 @@ void ShowNotice(const QString& message)
     box->open();
 }
 
-QString TodayText()
+QString TodayText(const Clock& clock)
 {
-    const QDate today = CurrentClock().LocalNow().date();
+    const QDate today = clock.LocalNow().date();
     return DateToStr(DayNumberFromCivil(today.year(), today.month(), today.day()));
 }
 
@@ -81,11 +74,11 @@ QFont PanelFont(const QString& family, int px)
 
 PrintNoticeReporter InstallPrintNoticeReporter(PrintNoticeReporter reporter)
 {
-    return std::exchange(InstalledNoticeReporter(), std::move(reporter));
+    return std::exchange(App().printNoticeReporter, std::move(reporter));
 }
 
-TForm7::TForm7(QWidget* parent)
-    : TForm(parent)
+TForm7::TForm7(QWidget* parent, AppContext& context)
+    : TForm(parent, context)
 {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
@@ -174,7 +167,7 @@ TForm7::~TForm7()
     if (JobRunning()) {
         Timer1->stop();
         try {
-            Printer()->EndDoc();
+            Context().Printer()->EndDoc();
         } catch (const std::exception&) {
             // Nothing left to tell the user on the way out.
         }
@@ -234,7 +227,7 @@ void TForm7::SpeedButton1Click()
         TableJobRequest request = ReadTableEntries({MaskEdit1->Text().toStdString(), MaskEdit2->Text().toStdString(),
                                                     MaskEdit3->Text().toStdString(),
                                                     MaskEdit4->Text().toStdString()});
-        const EphemerisState& stations = Ephemeris();
+        const EphemerisState& stations = Context().ephemeris;
         request.Latitude1 = stations.Latitude1;
         request.Longitude1 = stations.Longitude1;
         request.Latitude2 = stations.Latitude2;
@@ -248,7 +241,7 @@ void TForm7::SpeedButton1Click()
 
         ShowEntryFields(false);
 
-        TPrinter* printer = Printer();
+        TPrinter* printer = Context().Printer();
         try {
             printer->SetOrientation(TPrinter::Orientation::Portrait);
             printer->BeginDoc();
@@ -302,7 +295,7 @@ void TForm7::Timer1Timer()
                 Timer1->stop();
                 SpeedButton1->setEnabled(true);
                 if (Table->End() == TableJobEnd::CalendarEnd)
-                    ShowNotice(QStringLiteral("The table ends on %1: later dates cannot be printed.")
+                    ShowNotice(Context().printNoticeReporter, QStringLiteral("The table ends on %1: later dates cannot be printed.")
                                    .arg(DateToStr(LastTableDate)));
                 EndJob();
                 return;
@@ -328,7 +321,7 @@ void TForm7::Timer1Timer()
                 Timer1->stop();
                 SpeedButton1->setEnabled(true);
                 try {
-                    Printer()->EndDoc();
+                    Context().Printer()->EndDoc();
                 } catch (const std::exception&) {
                     // The first failure is the one the user needs to see.
                 }
@@ -340,12 +333,12 @@ void TForm7::Timer1Timer()
 
 void TForm7::PrintPageHeader()
 {
-    ::PrintPageHeader(Printer()->Canvas(), Ephemeris());
+    ::PrintPageHeader(Context().Printer()->Canvas(), Context().ephemeris);
 }
 
 void TForm7::PrintTableRow(const TableRow& row)
 {
-    ::PrintTableRow(*Printer(), row);
+    ::PrintTableRow(*Context().Printer(), row);
 }
 
 bool TForm7::JobRunning() const
@@ -364,7 +357,7 @@ void TForm7::ShowEntryFields(bool visible)
 
 void TForm7::SetDefaultEntries()
 {
-    MaskEdit1->SetText(TodayText());
+    MaskEdit1->SetText(TodayText(Context().CurrentClock()));
     MaskEdit2->SetText(QStringLiteral("00:00"));
     MaskEdit3->SetText(QStringLiteral("00"));
     MaskEdit4->SetText(QStringLiteral("00"));
@@ -372,11 +365,11 @@ void TForm7::SetDefaultEntries()
 
 void TForm7::EndJob()
 {
-    TPrinter* printer = Printer();
+    TPrinter* printer = Context().Printer();
     printer->EndDoc();
     const QString file = printer->LastOutputFile();
     if (!file.isEmpty()) {
-        ShowNotice(QStringLiteral("The table was written to the file\n%1").arg(QDir::toNativeSeparators(file)));
+        ShowNotice(Context().printNoticeReporter, QStringLiteral("The table was written to the file\n%1").arg(QDir::toNativeSeparators(file)));
         return;
     }
     // A print queue: the user learns how much went where.
@@ -391,15 +384,15 @@ void TForm7::EndJob()
         // The job went out; only the queue's name is unknown.
     }
     const QString amount = pages == 1 ? QStringLiteral("1 page") : QStringLiteral("%1 pages").arg(pages);
-    ShowNotice(name.isEmpty() ? QStringLiteral("%1 sent to the printer.").arg(amount)
+    ShowNotice(Context().printNoticeReporter, name.isEmpty() ? QStringLiteral("%1 sent to the printer.").arg(amount)
                               : QStringLiteral("%1 sent to printer %2.").arg(amount, name));
 }
 
-QString TForm7::PrinterTip()
+QString TForm7::PrinterTip() const
 {
     QString name;
     try {
-        TPrinter* printer = Printer();
+        TPrinter* printer = Context().Printer();
         const QStringList printers = printer->Printers();
         const int index = printer->PrinterIndex();
         if (index >= 0 && index < printers.size())
@@ -430,7 +423,7 @@ void TForm7::ChoosePrinter()
         // The printer of an open document cannot change under it.
         if (JobRunning())
             throw PrinterError("The printer cannot be changed while the table is being printed.");
-        TFrmDruckerWahl dialog(*Printer(), this);
+        TFrmDruckerWahl dialog(*Context().Printer(), this);
         dialog.exec();
         UpdatePrinterTip();
     });

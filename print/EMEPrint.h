@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 
+#include "platform/AppContext.h"
 #include "platform/Form.h"
 #include "print/TablePage.h"
 
@@ -15,13 +16,14 @@ class TMaskEdit;
 class TPanel;
 
 // The print-table window: starting date, UTC time, duration and step are
-// entered; Start prints the table of Moon positions on the global printer,
-// one row per timer tick, while the window shows the row being printed.
-// Closing the window only hides it; a running job goes on.
+// entered; Start prints the table of Moon positions on the printer of the
+// window's application context, one row per timer tick, while the window
+// shows the row being printed. Closing the window only hides it; a running
+// job goes on.
 class TForm7 : public TForm {
     Q_OBJECT
 public:
-    explicit TForm7(QWidget* parent = nullptr);
+    explicit TForm7(QWidget* parent = nullptr, AppContext& context = App());
     ~TForm7() override;
 
     void FormCreate();
@@ -32,10 +34,10 @@ public:
 
     // The tip of "Start Print-Out": the printer the table goes to and the
     // series it is computed with.
-    static QString PrinterTip();
+    QString PrinterTip() const;
 
-    // The page layout on the global printer: the header with the program's
-    // stations, and a row of this window's job.
+    // The page layout on the context's printer: the header with the
+    // context's stations, and a row of this window's job.
     void PrintPageHeader();
     void PrintTableRow(const TableRow& row);
 
@@ -87,8 +89,8 @@ private:
 extern TForm7* Form7;
 
 // Where the window tells the user which file a finished job went to (the
-// PDF printer). By default a message box that does not wait for an answer;
-// tests install a recorder. Returns the previous reporter; an empty one
-// restores the box.
-using PrintNoticeReporter = std::function<void(const QString& message)>;
+// PDF printer), kept in the current application context. By default a
+// message box that does not wait for an answer; tests install a recorder.
+// Returns the previous reporter; an empty one restores the box.
+using PrintNoticeReporter = NoticeReporter;
 PrintNoticeReporter InstallPrintNoticeReporter(PrintNoticeReporter reporter);

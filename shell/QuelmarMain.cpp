@@ -100,11 +100,12 @@ int ComputeButtonFontHeight(int barWidth)
     return RoundHalfEven(barWidth / 42.0);
 }
 
-TForm1::TForm1(QWidget* parent)
+TForm1::TForm1(QWidget* parent, AppContext& context)
     : QMainWindow(parent)
+    , context_(context)
 {
     setObjectName(QStringLiteral("Form1"));
-    SetMainFrame(this);
+    context_.frame = this;
     BuildDesign();
     RunGuarded([&] { FormCreate(); });
 }
@@ -115,8 +116,8 @@ TForm1::~TForm1()
     // no longer reach the activation handler.
     MdiArea->disconnect(this);
     Panel1->removeEventFilter(this);
-    if (MainFrame() == this) {
-        SetMainFrame(nullptr);
+    if (context_.frame == this) {
+        context_.frame = nullptr;
     }
     if (Form1 == this) {
         Form1 = nullptr;

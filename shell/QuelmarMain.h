@@ -4,6 +4,7 @@
 #include <QString>
 #include <array>
 
+#include "platform/AppContext.h"
 #include "platform/MainFrame.h"
 
 class QMdiArea;
@@ -30,7 +31,7 @@ inline constexpr const char* FrameIconFile = "Quelmar.ICO";
 class TForm1 : public QMainWindow, public MainFrameInfo {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget* parent = nullptr);
+    explicit TForm1(QWidget* parent = nullptr, AppContext& context = App());
     ~TForm1() override;
 
     // What the other windows read of the frame.
@@ -73,6 +74,7 @@ private:
     void MdiChildActivated(QMdiSubWindow* window);
     std::array<QToolButton*, 5> Buttons() const;
 
+    AppContext& context_; ///< the frame registers itself here
     int rowHeight_ = 0;
     int buttonWidth_ = 0;
     int buttonFontHeight_ = 0;

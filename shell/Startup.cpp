@@ -18,26 +18,26 @@ void RemoveStaleDataFileCopies()
     RemoveStaleTemporaryFiles(".", {StationFileName, SettingsFileName});
 }
 
-void CreateWindows()
+void CreateWindows(AppContext& context)
 {
     // Before any window reads its file: what an interrupted save left behind.
     RemoveStaleDataFileCopies();
 
-    Form1 = new TForm1();
+    Form1 = new TForm1(nullptr, context);
     Form1->showMaximized();
 
-    Form3 = new TForm3();
+    Form3 = new TForm3(nullptr, context);
 
-    Form4 = new TForm4();
+    Form4 = new TForm4(nullptr, context);
     QMdiSubWindow* emptyChild = Form1->AddChildForm(Form4);
     const QScreen* screen = QGuiApplication::primaryScreen();
     emptyChild->resize(TForm4::DesignedSize(screen != nullptr ? screen->logicalDotsPerInch() : 96.0));
     emptyChild->show();
 
-    Form7 = new TForm7();
+    Form7 = new TForm7(nullptr, context);
     Form7->show();
 
-    Form2 = new TForm2();
+    Form2 = new TForm2(nullptr, context);
     Form1->AddChildForm(Form2)->showMaximized();
 
     // The frame is the window the user works in at start: the AZ/EL window is

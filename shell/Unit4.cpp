@@ -10,8 +10,8 @@ constexpr int DesignHeight = 640;
 constexpr double DesignDpi = 143.0;
 } // namespace
 
-TForm4::TForm4(QWidget* parent)
-    : TForm(parent)
+TForm4::TForm4(QWidget* parent, AppContext& context)
+    : TForm(parent, context)
     , minimiseOnClose_(this)
 {
     setObjectName(QStringLiteral("Form4"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/AppContext.h"
 #include "platform/Form.h"
 #include "platform/MinimiseOnClose.h"
 
@@ -9,7 +10,7 @@
 class TForm4 : public TForm {
     Q_OBJECT
 public:
-    explicit TForm4(QWidget* parent = nullptr);
+    explicit TForm4(QWidget* parent = nullptr, AppContext& context = App());
 
     // Size of the child window: 870 x 640 as designed at 143 pixels per
     // inch, scaled to a screen of logicalDpi, rounded half to even.

@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <cstdio>
 
-#include "platform/printer/Printer.h"
+#include "platform/AppContext.h"
 #include "print/PrxPrint.h"
 #include "shell/CommandLine.h"
 #include "shell/Startup.h"
@@ -75,11 +75,15 @@ int main(int argc, char** argv)
         }
     }
 
+    // What the windows share; it goes after them and before the application
+    // object, so the printer is released while Qt still runs.
+    AppContext context;
+    InstallAppContext(&context);
     // The program's printer object is in place before any window exists.
     InstallPrxPrinter();
-    CreateWindows();
+    CreateWindows(context);
     const int status = QApplication::exec();
     DestroyWindows();
-    delete SetPrinter(nullptr);
+    InstallAppContext(nullptr);
     return status;
 }

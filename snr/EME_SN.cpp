@@ -124,8 +124,8 @@ TPanel* MakeHeader(QWidget* parent, const QString& name, const char* caption, co
 
 } // namespace
 
-TForm3::TForm3(QWidget* parent)
-    : TForm(parent)
+TForm3::TForm3(QWidget* parent, AppContext& context)
+    : TForm(parent, context)
 {
     setObjectName(QStringLiteral("Form3"));
     setWindowFlag(Qt::Window);
@@ -261,7 +261,7 @@ void TForm3::FormActivate()
 {
     RunGuarded([&] {
         resize(FormWidth, FormHeight);
-        if (const MainFrameInfo* frame = MainFrame()) {
+        if (const MainFrameInfo* frame = Context().frame) {
             move(CentredOnFrame(size()));
             setWindowTitle(frame->SpeedButton2Caption());
         }

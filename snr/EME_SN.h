@@ -9,6 +9,7 @@
 #include <set>
 #include <utility>
 
+#include "platform/AppContext.h"
 #include "platform/Form.h"
 #include "snr/core/LinkBudget.h"
 #include "snr/core/SettingsFile.h"
@@ -28,7 +29,7 @@ class TPanel;
 class TForm3 : public TForm {
     Q_OBJECT
 public:
-    explicit TForm3(QWidget* parent = nullptr);
+    explicit TForm3(QWidget* parent = nullptr, AppContext& context = App());
 
     void FormActivate() override;
     // Saves the settings; raises the save's error (see SaveSettings) for the

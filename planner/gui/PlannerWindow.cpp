@@ -151,8 +151,8 @@ QLabel* BuddyLabel(const QString& text, QWidget* buddy)
 
 } // namespace
 
-PlannerWindow::PlannerWindow(QWidget* parent)
-    : TForm(parent)
+PlannerWindow::PlannerWindow(QWidget* parent, AppContext& context)
+    : TForm(parent, context)
 {
     BuildDesign();
     ConnectControls();
@@ -172,7 +172,7 @@ void PlannerWindow::BuildDesign()
     setObjectName(QStringLiteral("PlannerWindow"));
     setWindowTitle(QStringLiteral("Planner"));
 
-    dateEdit_ = new QDateEdit(CurrentClock().UtcNow().date());
+    dateEdit_ = new QDateEdit(Context().CurrentClock().UtcNow().date());
     dateEdit_->setObjectName(QStringLiteral("dateEdit"));
     dateEdit_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     dateEdit_->setCalendarPopup(true);
@@ -301,7 +301,7 @@ void PlannerWindow::ConnectControls()
 
 void PlannerWindow::FormActivate()
 {
-    const EphemerisState& state = Ephemeris();
+    const EphemerisState& state = Context().ephemeris;
     SetStations(StationsOf(state));
 }
 
@@ -536,7 +536,7 @@ void PlannerWindow::UpdateNowLine()
     if (nowLine_ == nullptr) {
         return;
     }
-    const long long now = SecondOfDateTime(CurrentClock().UtcNow());
+    const long long now = SecondOfDateTime(Context().CurrentClock().UtcNow());
     const PlanRequest& request = shown_.Request;
     const bool inside = shown_.Error.isEmpty() && now >= request.StartSecond
                         && now <= request.StartSecond + request.SpanSeconds;
@@ -657,11 +657,11 @@ void PlannerWindow::SaveListClick()
     });
 }
 
-void ShowPlannerWindow(QWidget* parent)
+void ShowPlannerWindow(QWidget* parent, AppContext& context)
 {
     static QPointer<PlannerWindow> window;
     if (window.isNull()) {
-        window = new PlannerWindow(parent);
+        window = new PlannerWindow(parent, context);
         window->setWindowFlag(Qt::Window);
         const QRect screen = window->screen()->availableGeometry();
         window->resize(std::min(1400, screen.width() - 40), std::min(900, screen.height() - 60));

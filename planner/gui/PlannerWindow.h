@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "planner/CommonWindows.h"
+#include "platform/AppContext.h"
 #include "platform/Form.h"
 
 class QChart;
@@ -37,7 +38,7 @@ struct PlannerResult {
 class PlannerWindow : public TForm {
     Q_OBJECT
 public:
-    explicit PlannerWindow(QWidget* parent = nullptr);
+    explicit PlannerWindow(QWidget* parent = nullptr, AppContext& context = App());
     ~PlannerWindow() override;
 
     void FormActivate() override;
@@ -112,4 +113,4 @@ private:
 
 // Shows the program's one Planner window, creating it on first use as a
 // window of its own over parent, and brings it to the front.
-void ShowPlannerWindow(QWidget* parent);
+void ShowPlannerWindow(QWidget* parent, AppContext& context = App());

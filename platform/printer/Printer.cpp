@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "common/Errors.h"
+#include "platform/AppContext.h"
 #include "platform/Clock.h"
 #include "platform/printer/PainterCanvas.h"
 
@@ -410,26 +411,12 @@ QString TPrinter::LastOutputFile() const
     return impl_->lastOutputFile;
 }
 
-namespace {
-
-// Owns the global printer so that it is destroyed at program end.
-std::unique_ptr<TPrinter>& Global()
-{
-    static std::unique_ptr<TPrinter> global;
-    return global;
-}
-
-} // namespace
-
 TPrinter* Printer()
 {
-    std::unique_ptr<TPrinter>& global = Global();
-    if (global == nullptr)
-        global = std::make_unique<TPrinter>();
-    return global.get();
+    return App().Printer();
 }
 
 TPrinter* SetPrinter(TPrinter* printer)
 {
-    return std::exchange(Global(), std::unique_ptr<TPrinter>(printer)).release();
+    return std::exchange(App().printer, std::unique_ptr<TPrinter>(printer)).release();
 }

@@ -91,9 +91,9 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// The global printer object; a plain TPrinter is created on first use when
-// none was installed.
+// The global printer object of the current application context; a plain
+// TPrinter is created on first use when none was installed.
 TPrinter* Printer();
-// Installs printer as the global one (taking ownership) and returns the
-// previous one, which the caller now owns.
+// Installs printer as the global one (the context takes ownership) and
+// returns the previous one, which the caller now owns.
 TPrinter* SetPrinter(TPrinter* printer);

@@ -28,6 +28,7 @@
 #include "azel/core/StationFile.h"
 #include "common/Errors.h"
 #include "ephemeris/Ephemeris.h"
+#include "platform/AppContext.h"
 #include "platform/Clock.h"
 #include "platform/ErrorBox.h"
 #include "platform/LocaleText.h"
@@ -187,6 +188,34 @@ TEST_F(AzElWindow, ShowsEveryValueOfTheMomentWithTheMoonUp)
     const QRegularExpression wholeKm(QStringLiteral("^[0-9]{6}$"));
     EXPECT_TRUE(wholeKm.match(Caption(73)).hasMatch()) << Caption(73).toStdString();
     EXPECT_TRUE(wholeKm.match(Caption(75)).hasMatch()) << Caption(75).toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(AzElWindow, WorksOnTheContextItWasHandedNotTheCurrentOne)
+{
+    const EphemerisState before = Ephemeris();
+    WriteStations({50, -10, 0, 0});
+    FakeClock ownClock;
+    ownClock.utc = Utc(2000, 1, 2, 6, 0, 0);
+    ownClock.local = ownClock.utc;
+    FakeFrame ownFrame;
+    AppContext own;
+    own.clock = &ownClock;
+    own.frame = &ownFrame;
+    QWidget ownHost;
+    auto* ownForm = new TForm2(&ownHost, own);
+    ownForm->FormActivate();
+    ownForm->Timer1Timer();
+
+    // The instant and the stations land in the window's own context, from
+    // its own clock; the current context keeps its untouched state.
+    EXPECT_NEAR(own.ephemeris.DayCount, 0.5, 0.0);
+    EXPECT_NEAR(own.ephemeris.TimeOfDay, 0.25, 1e-9);
+    EXPECT_NEAR(own.ephemeris.Latitude1, 50.0, 0.0);
+    EXPECT_NEAR(Ephemeris().DayCount, before.DayCount, 0.0);
+    EXPECT_NEAR(Ephemeris().TimeOfDay, before.TimeOfDay, 0.0);
+    EXPECT_NEAR(Ephemeris().Latitude1, before.Latitude1, 0.0);
+    EXPECT_EQ(ownForm->findChild<TPanel*>(QStringLiteral("Panel20"))->Caption(), QStringLiteral("06:00:00"));
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 

@@ -73,14 +73,6 @@ TEST(EphemerisStateTest, StartsAtZeroWithDegreesPerRadian)
     EXPECT_NEAR(s.DegPerRad, 57.2957795131, 1e-10);
 }
 
-TEST(EphemerisStateTest, ProgramInstanceIsOneAndTheSame)
-{
-    EphemerisState& first = Ephemeris();
-    EphemerisState& second = Ephemeris();
-    EXPECT_EQ(&first, &second);
-    EXPECT_NEAR(first.DegPerRad, Dpr, 1e-12);
-}
-
 TEST(MoonTest, SeriesAtJ2000)
 {
     const MoonSeries s = EvaluateMoonSeries(0.0, Dpr);

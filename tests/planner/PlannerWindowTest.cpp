@@ -23,6 +23,7 @@
 #include "common/Calendar.h"
 #include "common/Errors.h"
 #include "ephemeris/Ephemeris.h"
+#include "platform/AppContext.h"
 #include "planner/WindowsFormat.h"
 #include "planner/gui/PlannerWindow.h"
 #include "platform/Clock.h"

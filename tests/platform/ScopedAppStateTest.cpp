@@ -13,6 +13,7 @@
 #include "RecordingPrinter.h"
 #include "ScopedAppState.h"
 #include "ephemeris/Ephemeris.h"
+#include "platform/AppContext.h"
 #include "platform/Clock.h"
 #include "platform/ErrorBox.h"
 #include "platform/Form.h"

@@ -21,6 +21,7 @@
 
 #include "RecordingPrinter.h"
 #include "ephemeris/Ephemeris.h"
+#include "platform/AppContext.h"
 #include "platform/Clock.h"
 #include "platform/ErrorBox.h"
 #include "platform/MainFrame.h"

@@ -20,6 +20,7 @@
 
 #include "common/Calendar.h"
 #include "ephemeris/Ephemeris.h"
+#include "platform/AppContext.h"
 #include "platform/Clock.h"
 #include "platform/ErrorBox.h"
 #include "platform/MaskEdit.h"

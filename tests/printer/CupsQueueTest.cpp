@@ -12,6 +12,7 @@
 
 #include "PdfTools.h"
 #include "ephemeris/Ephemeris.h"
+#include "platform/AppContext.h"
 #include "platform/printer/Printer.h"
 #include "print/TablePage.h"
 

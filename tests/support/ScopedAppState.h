@@ -1,59 +1,38 @@
 #pragma once
 
-// Saves the program-wide state a window test can touch and puts it back when
-// the object goes: working directory, default locale, clock, error and
-// print notice reporters, frame, global printer, active form, the shared ephemeris state and the
-// test mode of the standard paths (which keeps QSettings out of the user's
-// own files).
+// Gives a test an application context of its own and puts the program-wide
+// state back when the object goes: the context installed before (clock,
+// error and print notice reporters, frame, printer, active form, the shared
+// ephemeris state), the working directory, the default locale and the test
+// mode of the standard paths (which keeps QSettings out of the user's own
+// files). The test's context starts empty: system clock, the boxes as
+// reporters, no frame, no printer, no active form, a fresh ephemeris state;
+// what the test installs in it is released with it.
 //
 // Declare it as the first member of a fixture, so that it is destroyed after
-// every window the fixture owns. The printer slot is left empty while the
-// guard lives; a printer the test installs is owned by the guard and deleted
-// with it.
+// every window the fixture owns.
 
 #include <QDir>
 #include <QLocale>
-#include <QPointer>
 #include <QStandardPaths>
 #include <QString>
 
-#include "ephemeris/Ephemeris.h"
-#include "platform/Clock.h"
-#include "platform/ErrorBox.h"
-#include "platform/Form.h"
-#include "platform/MainFrame.h"
-#include "platform/printer/Printer.h"
-#include "print/EMEPrint.h"
+#include "platform/AppContext.h"
 
 class ScopedAppState {
 public:
     ScopedAppState()
         : dir_(QDir::currentPath()),
           locale_(QLocale()),
-          clock_(InstallClock(nullptr)),
-          errors_(InstallErrorReporter(nullptr)),
-          notices_(InstallPrintNoticeReporter(nullptr)),
-          frame_(MainFrame()),
-          printer_(SetPrinter(nullptr)),
-          activeForm_(ActiveForm()),
-          ephemeris_(Ephemeris()),
-          pathsTestMode_(QStandardPaths::isTestModeEnabled())
+          pathsTestMode_(QStandardPaths::isTestModeEnabled()),
+          previous_(InstallAppContext(&context_))
     {
-        InstallClock(clock_);
-        InstallErrorReporter(errors_);
-        InstallPrintNoticeReporter(notices_);
     }
 
     ~ScopedAppState()
     {
+        InstallAppContext(previous_);
         QStandardPaths::setTestModeEnabled(pathsTestMode_);
-        Ephemeris() = ephemeris_;
-        NoteActiveForm(activeForm_.data());
-        delete SetPrinter(printer_);
-        SetMainFrame(frame_);
-        InstallPrintNoticeReporter(notices_);
-        InstallErrorReporter(errors_);
-        InstallClock(clock_);
         QLocale::setDefault(locale_);
         QDir::setCurrent(dir_);
     }
@@ -61,15 +40,12 @@ public:
     ScopedAppState(const ScopedAppState&) = delete;
     ScopedAppState& operator=(const ScopedAppState&) = delete;
 
+    AppContext& Context() { return context_; }
+
 private:
     QString dir_;
     QLocale locale_;
-    const Clock* clock_;
-    ErrorReporter errors_;
-    PrintNoticeReporter notices_;
-    MainFrameInfo* frame_;
-    TPrinter* printer_;
-    QPointer<TForm> activeForm_;
-    EphemerisState ephemeris_;
     bool pathsTestMode_;
+    AppContext context_;
+    AppContext* previous_;
 };

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+#include "ephemeris/Ephemeris.h"
+#include "platform/ErrorBox.h"
+#include "platform/Form.h"
+
+class Clock;
+class MainFrameInfo;
+class TPrinter;
+
+// Where the program tells the user something that needs no answer (the file
+// a finished print job went to).
+using NoticeReporter = std::function<void(const QString& message)>;
+
+// What the whole program shares, in one object: the program makes one at
+// start-up and hands it to every window it creates (TForm::Context()). The
+// free functions the program has always called (Ephemeris(), CurrentClock(),
+// ReportError(), MainFrame(), Printer(), ActiveForm() …) reach the current
+// context, so code without a window at hand still finds the same state. A
+// test installs a context of its own and nothing it changes outlives it.
+class AppContext {
+public:
+    AppContext();
+    ~AppContext();
+    AppContext(const AppContext&) = delete;
+    AppContext& operator=(const AppContext&) = delete;
+
+    EphemerisState ephemeris;            ///< the stations and the instant the windows share
+    const Clock* clock = nullptr;        ///< not owned; nullptr: the system clock
+    ErrorReporter errorReporter;         ///< empty: the modal error box
+    NoticeReporter printNoticeReporter;  ///< empty: a box that does not wait for an answer
+    MainFrameInfo* frame = nullptr;      ///< not owned; nullptr until the frame registers
+    QPointer<TForm> activeForm;          ///< the program's active form, or null
+    std::unique_ptr<TPrinter> printer;   ///< the global printer; see Printer()
+
+    // The clock in use: the system clock unless one was installed.
+    const Clock& CurrentClock() const;
+    // The global printer; a plain TPrinter is made on first use when none was
+    // installed.
+    TPrinter* Printer();
+};
+
+// The current context: the one installed last, else one the program keeps
+// for code that runs before (or without) an installed one.
+AppContext& App();
+
+// Makes context the current one (not owned; nullptr: back to the program's
+// own) and returns the previous one (nullptr when that was the program's own).
+AppContext* InstallAppContext(AppContext* context);
+
+// The ephemeris state of the current context: the one the live window and
+// the table printer share (both on the user-interface thread).
+inline EphemerisState& Ephemeris()
+{
+    return App().ephemeris;
+}
