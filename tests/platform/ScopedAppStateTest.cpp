@@ -106,6 +106,31 @@ TEST(ScopedAppStateTest, PutsBackWhatATestChanged)
     }
 }
 
+TEST(ScopedAppStateTest, StartsTheTestWithNothingOfTheOneBefore)
+{
+    ScopedAppState outer;
+    FakeClock clock;
+    FakeFrame frame;
+    TForm form;
+    InstallClock(&clock);
+    SetMainFrame(&frame);
+    NoteActiveForm(&form);
+    Ephemeris().Latitude1 = 12.5;
+    auto* printer = new RecordingPrinter;
+    delete SetPrinter(printer);
+    {
+        ScopedAppState guard;
+        EXPECT_EQ(&CurrentClock(), &SystemClock());
+        EXPECT_EQ(MainFrame(), nullptr);
+        EXPECT_EQ(ActiveForm(), nullptr);
+        EXPECT_NEAR(Ephemeris().Latitude1, 0.0, 0.0);
+        EXPECT_EQ(SetPrinter(nullptr), nullptr);
+        EXPECT_EQ(&guard.Context(), &App());
+    }
+    EXPECT_EQ(Printer(), printer);
+    NoteActiveForm(nullptr);
+}
+
 TEST(ScopedAppStateTest, DeletesThePrinterATestInstalled)
 {
     ScopedAppState outer;
