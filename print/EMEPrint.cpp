@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRect>
 #include <QTimer>
 #include <utility>
 
@@ -42,6 +43,9 @@ constexpr int RowHeights[] = {50, 50, 51, 51};
 constexpr int BarHeight = 52;
 constexpr int ClientWidth = ValueLeft + ValueWidth;
 constexpr int ClientHeight = 148 + 51 + BarHeight;
+// The two buttons of the bar, side by side.
+constexpr QRect StartButtonPlace(10, 10, 159, 31);
+constexpr QRect NewValueButtonPlace(187, 10, 159, 31);
 
 constexpr int TickMilliseconds = 100;
 
@@ -133,12 +137,12 @@ TForm7::TForm7(QWidget* parent, AppContext& context)
 
     SpeedButton1 = new QPushButton(Panel9);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setGeometry(10, 10, 159, 31);
+    SpeedButton1->setGeometry(StartButtonPlace);
     SpeedButton1->setFont(PanelFont(QStringLiteral("Arial"), 18));
     SetTextColor(SpeedButton1, ClassicColor::Red);
     SpeedButton2 = new QPushButton(Panel9);
     SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
-    SpeedButton2->setGeometry(187, 10, 159, 31);
+    SpeedButton2->setGeometry(NewValueButtonPlace);
     SpeedButton2->setFont(PanelFont(QStringLiteral("Arial"), 18));
     SetTextColor(SpeedButton2, ClassicColor::Blue);
 
