@@ -55,8 +55,8 @@ int PixelSizeForCellHeight(const QFont& face, double target, const QPaintDevice*
     // ever measured.
     auto firstReaching = [&](double height, int guess) {
         guess = std::clamp(guess, 1, limit);
-        int lo;  // every size below lo falls short
-        int hi;  // hi reaches the height, or is limit + 1
+        int lo; // every size below lo falls short
+        int hi; // hi reaches the height, or is limit + 1
         if (cellOf(guess) >= height) {
             hi = guess;
             int step = 1;

@@ -71,7 +71,7 @@ TEST(FontsTest, CellHeightSearchFindsTheNearestCellAndTheSmallerSizeOnATie)
     QPdfWriter pdf(&pdfBytes);
     pdf.setResolution(1200);
     QImage image(10, 10, QImage::Format_RGB32);
-    image.setDotsPerMeterX(10000);  // 254 dpi
+    image.setDotsPerMeterX(10000); // 254 dpi
     image.setDotsPerMeterY(10000);
 
     struct Case {
