@@ -8,42 +8,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/Fonts.h"
+
 namespace {
 
 // 0.1 mm per logical unit in the metric mapping: 254 units to the inch.
 constexpr double kUnitsPerInch = 254.0;
-
-// The pixel size whose cell (ascent + descent) on device comes nearest to
-// target device pixels.
-int PixelSizeForCell(QFont font, const QPaintDevice* device, double target)
-{
-    auto cellOf = [&](int px) {
-        font.setPixelSize(px);
-        return QFontMetricsF(font, device).height();
-    };
-    int px = std::max(1, static_cast<int>(std::lround(target / 1.15)));
-    for (int i = 0; i < 3; ++i) {
-        const double cell = cellOf(px);
-        if (cell <= 0)
-            break;
-        const int next = std::max(1, static_cast<int>(std::lround(px * target / cell)));
-        if (next == px)
-            break;
-        px = next;
-    }
-    int best = px;
-    double bestError = std::abs(cellOf(px) - target);
-    for (int candidate : {px - 1, px + 1}) {
-        if (candidate < 1)
-            continue;
-        const double error = std::abs(cellOf(candidate) - target);
-        if (error < bestError) {
-            best = candidate;
-            bestError = error;
-        }
-    }
-    return best;
-}
 
 } // namespace
 
@@ -138,7 +108,7 @@ void TPainterCanvas::ApplyFont()
 {
     if (sizeBy_ == SizeBy::CellHeight) {
         const double target = std::max(1.0, cellHeight_ * ScaleY());
-        font_.setPixelSize(PixelSizeForCell(font_, device_, target));
+        font_.setPixelSize(PixelSizeForCellHeight(font_, target, device_));
     } else {
         font_.setPointSize(points_);
     }
