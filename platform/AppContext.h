@@ -29,13 +29,13 @@ public:
     AppContext(const AppContext&) = delete;
     AppContext& operator=(const AppContext&) = delete;
 
-    EphemerisState ephemeris;            ///< the stations and the instant the windows share
-    const Clock* clock = nullptr;        ///< not owned; nullptr: the system clock
-    ErrorReporter errorReporter;         ///< empty: the modal error box
-    NoticeReporter printNoticeReporter;  ///< empty: a box that does not wait for an answer
-    MainFrameInfo* frame = nullptr;      ///< not owned; nullptr until the frame registers
-    QPointer<TForm> activeForm;          ///< the program's active form, or null
-    std::unique_ptr<TPrinter> printer;   ///< the global printer; see Printer()
+    EphemerisState ephemeris;           ///< the stations and the instant the windows share
+    const Clock* clock = nullptr;       ///< not owned; nullptr: the system clock
+    ErrorReporter errorReporter;        ///< empty: the modal error box
+    NoticeReporter printNoticeReporter; ///< empty: a box that does not wait for an answer
+    MainFrameInfo* frame = nullptr;     ///< not owned; nullptr until the frame registers
+    QPointer<TForm> activeForm;         ///< the program's active form, or null
+    std::unique_ptr<TPrinter> printer;  ///< the global printer; see Printer()
 
     // The clock in use: the system clock unless one was installed.
     const Clock& CurrentClock() const;

@@ -22,10 +22,10 @@
 class ScopedAppState {
 public:
     ScopedAppState()
-        : dir_(QDir::currentPath()),
-          locale_(QLocale()),
-          pathsTestMode_(QStandardPaths::isTestModeEnabled()),
-          previous_(InstallAppContext(&context_))
+        : dir_(QDir::currentPath())
+        , locale_(QLocale())
+        , pathsTestMode_(QStandardPaths::isTestModeEnabled())
+        , previous_(InstallAppContext(&context_))
     {
     }
 
