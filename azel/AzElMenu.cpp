@@ -6,8 +6,8 @@
 #include <QWidget>
 
 #include "ephemeris/Ephemeris.h"
-#include "planner/gui/PlannerWindow.h"
-#include "tracking/gui/TrackingWindow.h"
+#include "planner/PlannerWindow.h"
+#include "tracking/TrackingWindow.h"
 
 const QString AzElMenu::ClassicText = QStringLiteral("Classic series");
 const QString AzElMenu::PreciseText = QStringLiteral("Precise (ERFA)");

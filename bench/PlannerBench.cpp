@@ -7,7 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "common/Calendar.h"
-#include "planner/CommonWindows.h"
+#include "planner/core/CommonWindows.h"
 
 namespace {
 

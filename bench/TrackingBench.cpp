@@ -6,7 +6,7 @@
 // the 2 s of the default interval).
 
 #include "ephemeris/Sky.h"
-#include "tracking/TrackingSession.h"
+#include "tracking/core/TrackingSession.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 #include "cli/Command.h"
 #include "cli/Numbers.h"
 #include "cli/SharedOptions.h"
-#include "tracking/TrackingSession.h"
+#include "tracking/core/TrackingSession.h"
 
 #include <atomic>
 #include <csignal>

@@ -7,8 +7,8 @@
 #include "cli/SharedOptions.h"
 #include "cli/UtcTime.h"
 #include "common/Calendar.h"
-#include "planner/CommonWindows.h"
-#include "planner/WindowsFormat.h"
+#include "planner/core/CommonWindows.h"
+#include "planner/core/WindowsFormat.h"
 
 #include <cmath>
 #include <ostream>

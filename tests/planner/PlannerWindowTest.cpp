@@ -24,8 +24,8 @@
 #include "common/Errors.h"
 #include "ephemeris/Ephemeris.h"
 #include "platform/AppContext.h"
-#include "planner/WindowsFormat.h"
-#include "planner/gui/PlannerWindow.h"
+#include "planner/core/WindowsFormat.h"
+#include "planner/PlannerWindow.h"
 #include "platform/Clock.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "QStringPrinter.h"
 #include "ScopedAppState.h"
 #include "ephemeris/Ephemeris.h"
-#include "tracking/gui/TrackingWindow.h"
+#include "tracking/TrackingWindow.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "common/Calendar.h"
-#include "planner/CommonWindows.h"
+#include "planner/core/CommonWindows.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tracking/Tracker.h"
+#include "tracking/core/Tracker.h"
 
 #include "ephemeris/Sky.h"
 

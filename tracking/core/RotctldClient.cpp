@@ -1,4 +1,4 @@
-#include "tracking/RotctldClient.h"
+#include "tracking/core/RotctldClient.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tracking/RotctldProtocol.h"
+#include "tracking/core/RotctldProtocol.h"
 
 #include <functional>
 #include <optional>

@@ -13,8 +13,8 @@
 
 #include "CliRun.h"
 #include "common/Calendar.h"
-#include "planner/CommonWindows.h"
-#include "planner/WindowsFormat.h"
+#include "planner/core/CommonWindows.h"
+#include "planner/core/WindowsFormat.h"
 
 extern char** environ;
 

@@ -1,8 +1,8 @@
-#include "tracking/gui/TrackingWindow.h"
+#include "tracking/TrackingWindow.h"
 
 #include "ephemeris/Ephemeris.h"
-#include "tracking/MoonSource.h"
-#include "tracking/TrackingSession.h"
+#include "tracking/core/MoonSource.h"
+#include "tracking/core/TrackingSession.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "planner/gui/PlannerWindow.h"
+#include "planner/PlannerWindow.h"
 
 #include <QAreaSeries>
 #include <QCategoryAxis>
@@ -35,7 +35,7 @@
 #include "common/Calendar.h"
 #include "common/Errors.h"
 #include "ephemeris/Ephemeris.h"
-#include "planner/WindowsFormat.h"
+#include "planner/core/WindowsFormat.h"
 #include "platform/Clock.h"
 #include "platform/ErrorBox.h"
 

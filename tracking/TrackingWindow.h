@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ephemeris/Sky.h"
-#include "tracking/RotctldProtocol.h"
+#include "tracking/core/RotctldProtocol.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "tracking/MoonSource.h"
+#include "tracking/core/MoonSource.h"
 
 #include <cmath>
 

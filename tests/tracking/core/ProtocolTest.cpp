@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tracking/RotctldClient.h"
-#include "tracking/RotctldProtocol.h"
+#include "tracking/core/RotctldClient.h"
+#include "tracking/core/RotctldProtocol.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tracking/TrackingSession.h"
+#include "tracking/core/TrackingSession.h"
 
 #include <algorithm>
 #include <chrono>

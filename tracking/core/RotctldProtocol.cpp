@@ -1,4 +1,4 @@
-#include "tracking/RotctldProtocol.h"
+#include "tracking/core/RotctldProtocol.h"
 
 #include <array>
 #include <charconv>

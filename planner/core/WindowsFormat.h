@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "planner/CommonWindows.h"
+#include "planner/core/CommonWindows.h"
 
 // The list of common windows as the command line and the Planner window's
 // "Save list…" write it. CSV and JSON are stable formats: the keys below, in

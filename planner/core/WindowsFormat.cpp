@@ -1,4 +1,4 @@
-#include "planner/WindowsFormat.h"
+#include "planner/core/WindowsFormat.h"
 
 #include <charconv>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "planner/CommonWindows.h"
+#include "planner/core/CommonWindows.h"
 
 #include "common/Calendar.h"
 

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/Calendar.h"
-#include "planner/WindowsFormat.h"
+#include "planner/core/WindowsFormat.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <sys/resource.h>
 
 #include "FakeDaemon.h"
-#include "tracking/TrackingSession.h"
+#include "tracking/core/TrackingSession.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tracking/MoonSource.h"
-#include "tracking/Tracker.h"
+#include "tracking/core/MoonSource.h"
+#include "tracking/core/Tracker.h"
 
 namespace {
 

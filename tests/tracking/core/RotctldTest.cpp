@@ -11,7 +11,7 @@
 
 #include "FakeDaemon.h"
 #include "ephemeris/Sky.h"
-#include "tracking/TrackingSession.h"
+#include "tracking/core/TrackingSession.h"
 
 extern char** environ;
 

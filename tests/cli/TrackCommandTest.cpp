@@ -17,7 +17,7 @@
 #include "FakeDaemon.h"
 #include "cli/UtcTime.h"
 #include "ephemeris/Sky.h"
-#include "tracking/Tracker.h"
+#include "tracking/core/Tracker.h"
 
 extern char** environ;
 

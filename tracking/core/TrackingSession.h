@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tracking/RotctldClient.h"
-#include "tracking/Tracker.h"
+#include "tracking/core/RotctldClient.h"
+#include "tracking/core/Tracker.h"
 
 #include <functional>
 #include <optional>

@@ -5,7 +5,7 @@
 #include <array>
 #include <optional>
 
-#include "planner/CommonWindows.h"
+#include "planner/core/CommonWindows.h"
 #include "platform/AppContext.h"
 #include "platform/Form.h"
 
