@@ -12,7 +12,6 @@
 class QChart;
 class QChartView;
 class QComboBox;
-class QDateEdit;
 class QDoubleSpinBox;
 class QLabel;
 class QLineSeries;
@@ -21,6 +20,7 @@ class QSpinBox;
 class QTableWidget;
 class QTimer;
 class PlannerChartView;
+class PlannerDateEdit;
 
 // The plan the window shows and the request it answers; Error is empty
 // when the computation succeeded.
@@ -81,6 +81,8 @@ private:
     void Recompute();
     void ComputationFinished();
     void ShowResult();
+    void ShowStatus();
+    void RefuseDate(const QString& problem);
     void FillChart();
     void FillTable();
     void UpdateNowLine();
@@ -94,8 +96,9 @@ private:
     bool running_ = false; // from the start of a computation until its result is handled
     bool pending_ = false;
     std::optional<long long> readoutSecond_; // the sample the readout shows
+    QString dateRefusal_;                    // why the typed date was not taken, until another is
 
-    QDateEdit* dateEdit_ = nullptr;
+    PlannerDateEdit* dateEdit_ = nullptr;
     QSpinBox* daysSpin_ = nullptr;
     std::array<QDoubleSpinBox*, 2> minElevation_{};
     QComboBox* modelBox_ = nullptr;
