@@ -802,10 +802,11 @@ void PlannerWindow::SaveListClick()
     });
 }
 
-void ShowPlannerWindow(QWidget* parent, AppContext& context)
+PlannerWindow* ShowPlannerWindow(QWidget* parent, AppContext& context)
 {
-    static QPointer<PlannerWindow> window;
-    if (window.isNull()) {
+    // The one Planner of parent is its child, and goes with it.
+    auto* window = parent->findChild<PlannerWindow*>(QStringLiteral("PlannerWindow"), Qt::FindDirectChildrenOnly);
+    if (window == nullptr) {
         window = new PlannerWindow(parent, context);
         window->setWindowFlag(Qt::Window);
         const QRect screen = window->screen()->availableGeometry();
@@ -816,6 +817,7 @@ void ShowPlannerWindow(QWidget* parent, AppContext& context)
     window->show();
     window->raise();
     window->activateWindow();
+    return window;
 }
 
 #include "PlannerWindow.moc"

@@ -38,7 +38,7 @@ struct PlannerResult {
 class PlannerWindow : public TForm {
     Q_OBJECT
 public:
-    explicit PlannerWindow(QWidget* parent = nullptr, AppContext& context = App());
+    PlannerWindow(QWidget* parent, AppContext& context);
     ~PlannerWindow() override;
 
     void FormActivate() override;
@@ -114,6 +114,6 @@ private:
     QTimer* nowTimer_ = nullptr;
 };
 
-// Shows the program's one Planner window, creating it on first use as a
-// window of its own over parent, and brings it to the front.
-void ShowPlannerWindow(QWidget* parent, AppContext& context = App());
+// Shows the one Planner window of parent (not null), creating it on first use
+// as a window of its own over parent, and brings it to the front.
+PlannerWindow* ShowPlannerWindow(QWidget* parent, AppContext& context);

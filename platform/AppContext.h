@@ -1,13 +1,16 @@
 #pragma once
 
 #include <QPointer>
+#include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "ephemeris/Ephemeris.h"
 #include "platform/ErrorBox.h"
 #include "platform/Form.h"
 
+class AppContext;
 class Clock;
 class MainFrameInfo;
 class TPrinter;
@@ -15,6 +18,17 @@ class TPrinter;
 // Where the program tells the user something that needs no answer (the file
 // a finished print job went to).
 using NoticeReporter = std::function<void(const QString& message)>;
+
+// A window of its own that the AZ/EL window's context menu opens (the
+// Planner, rotator tracking …). The program registers these, so that no
+// window library includes or links another.
+struct WindowEntry {
+    QString text;       ///< the menu entry's text
+    QString objectName; ///< of the menu entry's action
+    // Opens (or brings to the front) the window over parent, working from
+    // the stations of context.
+    std::function<void(QWidget* parent, AppContext& context)> open;
+};
 
 // What the whole program shares, in one object: the program makes one at
 // start-up and hands it to every window it creates (TForm::Context()). The
@@ -36,6 +50,7 @@ public:
     MainFrameInfo* frame = nullptr;     ///< not owned; nullptr until the frame registers
     QPointer<TForm> activeForm;         ///< the program's active form, or null
     std::unique_ptr<TPrinter> printer;  ///< the global printer; see Printer()
+    std::vector<WindowEntry> windows;   ///< the AZ/EL menu's other windows, in menu order
 
     // The clock in use: the system clock unless one was installed.
     const Clock& CurrentClock() const;

@@ -11,6 +11,10 @@
 // directory.
 void CreateWindows(AppContext& context = App());
 
+// Registers in context the windows of their own that the AZ/EL window's
+// context menu opens, in menu order: rotator tracking, the Planner.
+void RegisterWindows(AppContext& context);
+
 // Removes the temporary copies ("EMEData.Dat.XXXXXX", "SNData.Dat.XXXXXX")
 // that a save killed before its rename leaves in the working directory.
 void RemoveStaleDataFileCopies();

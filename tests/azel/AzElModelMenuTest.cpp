@@ -152,6 +152,38 @@ TEST_F(AzElModelMenu, StartsWithTheClassicSeries)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
 }
 
+// The entries for other windows are the ones the program registered in the
+// context, after the models, in their order; each opens over this window
+// with its context.
+TEST_F(AzElModelMenu, OtherWindowsAreTheProgramsEntries)
+{
+    const auto texts = [this] {
+        QStringList shown;
+        for (const QAction* action : Menu()->actions()) {
+            shown << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        }
+        return shown;
+    };
+    EXPECT_EQ(QStringList({"Classic series", "Precise (ERFA)"}), texts()) << "nothing registered";
+
+    std::vector<std::pair<QString, QWidget*>> opened;
+    const auto entry = [&](const char* text, const char* name) {
+        return WindowEntry{QString::fromUtf8(text), QString::fromLatin1(name),
+                           [&, text](QWidget* parent, AppContext& c) {
+                               EXPECT_EQ(&saved.Context(), &c);
+                               opened.emplace_back(QString::fromUtf8(text), parent);
+                           }};
+    };
+    saved.Context().windows = {entry("First…", "FirstAction"), entry("Second…", "SecondAction")};
+    Open();
+    EXPECT_EQ(QStringList({"Classic series", "Precise (ERFA)", "-", "First…", "Second…"}), texts());
+    ASSERT_NE(nullptr, Action("SecondAction"));
+    Action("SecondAction")->trigger();
+    ASSERT_EQ(1u, opened.size());
+    EXPECT_EQ(QStringLiteral("Second…"), opened[0].first);
+    EXPECT_EQ(form.data(), opened[0].second);
+}
+
 // Choosing the precise model fills the same panels from ComputeSky, marks the
 // title, and is remembered for the next window; choosing the classic series
 // brings its figures back.

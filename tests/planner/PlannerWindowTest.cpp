@@ -39,7 +39,7 @@ protected:
         // 1 March 2025, 06:00 UTC, whatever the real time.
         clock_.SetUtc(QDateTime(QDate(2025, 3, 1), QTime(6, 0), Qt::UTC));
         InstallClock(&clock_);
-        window_ = std::make_unique<PlannerWindow>();
+        window_ = std::make_unique<PlannerWindow>(nullptr, saved_.Context());
         window_->resize(1000, 700);
         window_->findChild<QSpinBox*>("daysSpin")->setValue(2);
         window_->findChild<QDateEdit*>("dateEdit")->setDate(QDate(2025, 3, 1));
