@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -32,10 +33,10 @@ struct WindowEntry {
 
 // What the whole program shares, in one object: the program makes one at
 // start-up and hands it to every window it creates (TForm::Context()). The
-// free functions the program has always called (Ephemeris(), CurrentClock(),
-// ReportError(), MainFrame(), Printer(), ActiveForm() …) reach the current
-// context, so code without a window at hand still finds the same state. A
-// test installs a context of its own and nothing it changes outlives it.
+// few free functions for code without a window at hand (CurrentClock(),
+// ReportError(), MainFrame(), ActiveForm(), SetPrinter() …) reach the
+// current context. A test installs a context of its own (ScopedAppState),
+// sets its fields, and nothing it changes outlives it.
 class AppContext {
 public:
     AppContext();
@@ -51,6 +52,7 @@ public:
     QPointer<TForm> activeForm;         ///< the program's active form, or null
     std::unique_ptr<TPrinter> printer;  ///< the global printer; see Printer()
     std::vector<WindowEntry> windows;   ///< the AZ/EL menu's other windows, in menu order
+    QStringList openErrorBoxes;         ///< messages of the error boxes open now
 
     // The clock in use: the system clock unless one was installed.
     const Clock& CurrentClock() const;
@@ -67,9 +69,6 @@ AppContext& App();
 // own) and returns the previous one (nullptr when that was the program's own).
 AppContext* InstallAppContext(AppContext* context);
 
-// The ephemeris state of the current context: the one the live window and
-// the table printer share (both on the user-interface thread).
-inline EphemerisState& Ephemeris()
-{
-    return App().ephemeris;
-}
+// The clock of the current context: the system clock unless a test
+// installed another.
+const Clock& CurrentClock();

@@ -43,9 +43,9 @@ protected:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
         QDir::setCurrent(dir.path());
         QLocale::setDefault(QLocale::c());
-        InstallErrorReporter([this](const QString& message) { errors << message; });
-        InstallClock(&clock);
-        SetMainFrame(&frame);
+        saved.Context().errorReporter = [this](const QString& message) { errors << message; };
+        saved.Context().clock = &clock;
+        saved.Context().frame = &frame;
         SetClock(QDateTime(QDate(2000, 1, 1), QTime(12, 0), QTimeZone::utc()));
 
         const std::string bytes = StationFileBytes({50, -10, 0, 0});
@@ -72,7 +72,7 @@ protected:
     {
         host = std::make_unique<QWidget>();
         host->resize(1024, 720);
-        form = new TForm2(host.get());
+        form = new TForm2(host.get(), saved.Context());
         form->setGeometry(0, 0, 1024, 720);
         host->show();
         form->FormActivate();

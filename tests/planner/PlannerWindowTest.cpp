@@ -38,7 +38,7 @@ protected:
     {
         // 1 March 2025, 06:00 UTC, whatever the real time.
         clock_.SetUtc(QDateTime(QDate(2025, 3, 1), QTime(6, 0), Qt::UTC));
-        InstallClock(&clock_);
+        saved_.Context().clock = &clock_;
         window_ = std::make_unique<PlannerWindow>(nullptr, saved_.Context());
         window_->resize(1000, 700);
         window_->findChild<QSpinBox*>("daysSpin")->setValue(2);
@@ -255,7 +255,7 @@ TEST_F(PlannerWindowTest, ReadoutGivesDopplerWithThePreciseModel)
 
 TEST_F(PlannerWindowTest, StationsComeFromTheProgramAtActivation)
 {
-    EphemerisState& state = Ephemeris();
+    EphemerisState& state = saved_.Context().ephemeris;
     const EphemerisState saved = state;
     state.Latitude1 = -33.9;
     state.Longitude1 = -151.2;

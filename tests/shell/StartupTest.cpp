@@ -56,9 +56,9 @@ protected:
     {
         ASSERT_TRUE(dir_.isValid());
         ASSERT_TRUE(QDir::setCurrent(dir_.path()));
-        InstallErrorReporter([this](const QString& m) { errors_ << m; });
-        InstallClock(&clock_);
-        CreateWindows();
+        saved_.Context().errorReporter = [this](const QString& m) { errors_ << m; };
+        saved_.Context().clock = &clock_;
+        CreateWindows(saved_.Context());
         // The ticking clock must not interfere with what the tests drive.
         Form2->Timer1->stop();
     }
@@ -287,7 +287,7 @@ TEST_F(StartupTest, StationFileWithABadLineSurvivesStartAndEnd)
         ASSERT_EQ(out.write(file), file.size());
     }
     errors_.clear();
-    CreateWindows();
+    CreateWindows(saved_.Context());
     Form2->Timer1->stop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveForm() == static_cast<TForm*>(Form2); }));
     QTest::qWait(50);
@@ -318,7 +318,7 @@ TEST_F(StartupTest, StaleTemporaryCopiesOfTheDataFilesAreRemoved)
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write("1\r\n");
     }
-    CreateWindows();
+    CreateWindows(saved_.Context());
     Form2->Timer1->stop();
     for (const QString& name : stale) {
         EXPECT_FALSE(QFile::exists(dir_.filePath(name))) << name.toStdString();
