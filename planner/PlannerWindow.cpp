@@ -193,6 +193,39 @@ QLabel* BuddyLabel(const QString& text, QWidget* buddy)
     return label;
 }
 
+// Hours from the start of the span, labelled with the time of day over one
+// day, day and time over two, the day beyond.
+QCategoryAxis* MakeTimeAxis(const PlanRequest& request)
+{
+    auto* axis = new QCategoryAxis;
+    axis->setTitleText(QStringLiteral("Time (UTC)"));
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    axis->setStartValue(0);
+    const double spanHours = static_cast<double>(request.SpanSeconds) / 3600;
+    const int days = static_cast<int>(request.SpanSeconds / SecondsPerDay);
+    const int stepHours = days <= 1 ? 3 : days == 2 ? 6 : 24;
+    for (int h = 0; h <= spanHours + 1e-9; h += stepHours) {
+        const QDateTime at = DateTimeOfSecond(request.StartSecond + h * 3600LL);
+        QString label = days <= 1   ? (h == 24 ? QStringLiteral("24:00") : at.toString(QStringLiteral("hh:mm")))
+                        : days == 2 ? at.toString(QStringLiteral("d MMM hh:mm"))
+                                    : at.toString(QStringLiteral("d MMM"));
+        // A category needs a width: the first label sits a hair after zero.
+        axis->append(label, h == 0 ? 1e-6 : h);
+    }
+    axis->setRange(0, spanHours);
+    return axis;
+}
+
+QValueAxis* MakeElevationAxis()
+{
+    auto* axis = new QValueAxis;
+    axis->setTitleText(QStringLiteral("Moon elevation (°)"));
+    axis->setRange(-90, 90);
+    axis->setTickCount(7);
+    axis->setLabelFormat(QStringLiteral("%.0f"));
+    return axis;
+}
+
 } // namespace
 
 std::optional<QString> PlannerDateEdit::Problem(const QString& text) const
@@ -292,7 +325,22 @@ void PlannerWindow::BuildDesign()
 {
     setObjectName(QStringLiteral("PlannerWindow"));
     setWindowTitle(QStringLiteral("Planner"));
+    BuildControls();
+    BuildLabels();
+    BuildChartView();
+    BuildTable();
+    LayOut();
 
+    nowTimer_ = new QTimer(this);
+    nowTimer_->setInterval(30 * 1000);
+    nowTimer_->start();
+
+    UpdateStationsLabel();
+}
+
+// The fields of the request and the save buttons.
+void PlannerWindow::BuildControls()
+{
     dateEdit_ = new PlannerDateEdit(Context().CurrentClock().UtcNow().date());
     dateEdit_->setObjectName(QStringLiteral("dateEdit"));
     dateEdit_->setDisplayFormat(QString::fromLatin1(PlannerDateEdit::Format));
@@ -330,7 +378,10 @@ void PlannerWindow::BuildDesign()
     saveChartButton_->setObjectName(QStringLiteral("saveChartButton"));
     saveListButton_ = new QPushButton(QStringLiteral("Save list…"));
     saveListButton_->setObjectName(QStringLiteral("saveListButton"));
+}
 
+void PlannerWindow::BuildLabels()
+{
     stationsLabel_ = new QLabel;
     stationsLabel_->setObjectName(QStringLiteral("stationsLabel"));
     statusLabel_ = new QLabel;
@@ -340,7 +391,10 @@ void PlannerWindow::BuildDesign()
     readoutLabel_->setObjectName(QStringLiteral("readoutLabel"));
     readoutLabel_->setWordWrap(true);
     readoutLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+}
 
+void PlannerWindow::BuildChartView()
+{
     auto* chart = new QChart;
     chart->legend()->setAlignment(Qt::AlignBottom);
     chart->setMargins(QMargins(4, 4, 24, 4));
@@ -348,7 +402,11 @@ void PlannerWindow::BuildDesign()
     chartView_->setObjectName(QStringLiteral("chartView"));
     chartView_->setRenderHint(QPainter::Antialiasing);
     chartView_->setMinimumHeight(260);
+}
 
+// The list of common windows, sorted by the number in a cell.
+void PlannerWindow::BuildTable()
+{
     table_ = new QTableWidget(0, 8);
     table_->setObjectName(QStringLiteral("windowsTable"));
     table_->setAccessibleName(QStringLiteral("Common windows"));
@@ -363,7 +421,12 @@ void PlannerWindow::BuildDesign()
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
     table_->setSortingEnabled(true);
+}
 
+// The request's fields in a row, the stations and the buttons in the next,
+// then the chart, its readout, the status and the list.
+void PlannerWindow::LayOut()
+{
     auto* controls = new QHBoxLayout;
     controls->addWidget(BuddyLabel(QStringLiteral("Date (UTC):"), dateEdit_));
     controls->addWidget(dateEdit_);
@@ -391,12 +454,6 @@ void PlannerWindow::BuildDesign()
     layout->addWidget(readoutLabel_);
     layout->addWidget(statusLabel_);
     layout->addWidget(table_, 2);
-
-    nowTimer_ = new QTimer(this);
-    nowTimer_->setInterval(30 * 1000);
-    nowTimer_->start();
-
-    UpdateStationsLabel();
 }
 
 void PlannerWindow::ConnectControls()
@@ -538,6 +595,27 @@ long long PlannerWindow::AxisSecond(double hours) const
 
 void PlannerWindow::FillChart()
 {
+    ClearChart();
+    const PlanRequest& request = shown_.Request;
+    QChart* chart = Chart();
+    chart->setTitle(QStringLiteral("Moon elevation, %1 to %2 UTC")
+                        .arg(TableTime(request.StartSecond).left(16),
+                             TableTime(request.StartSecond + request.SpanSeconds).left(16)));
+    // The view paints the title itself: a screen reader names it by the same text.
+    chartView_->setAccessibleName(chart->title());
+    chart->addAxis(MakeTimeAxis(request), Qt::AlignBottom);
+    chart->addAxis(MakeElevationAxis(), Qt::AlignLeft);
+
+    // Drawn in this order: the windows' shading under everything else.
+    AddCommonWindows();
+    AddMinimumLines();
+    AddElevationCurves();
+    AddNowLine();
+    DescribeChart();
+}
+
+void PlannerWindow::ClearChart()
+{
     QChart* chart = Chart();
     chart->removeAllSeries();
     nowLine_ = nullptr;
@@ -545,45 +623,19 @@ void PlannerWindow::FillChart()
         chart->removeAxis(axis);
         delete axis;
     }
-    const PlanRequest& request = shown_.Request;
-    const double spanHours = static_cast<double>(request.SpanSeconds) / 3600;
-    chart->setTitle(QStringLiteral("Moon elevation, %1 to %2 UTC")
-                        .arg(TableTime(request.StartSecond).left(16),
-                             TableTime(request.StartSecond + request.SpanSeconds).left(16)));
-    // The view paints the title itself: a screen reader names it by the same text.
-    chartView_->setAccessibleName(chart->title());
+}
 
-    auto* timeAxis = new QCategoryAxis;
-    timeAxis->setTitleText(QStringLiteral("Time (UTC)"));
-    timeAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    timeAxis->setStartValue(0);
-    const int days = static_cast<int>(request.SpanSeconds / SecondsPerDay);
-    const int stepHours = days <= 1 ? 3 : days == 2 ? 6 : 24;
-    for (int h = 0; h <= spanHours + 1e-9; h += stepHours) {
-        const QDateTime at = DateTimeOfSecond(request.StartSecond + h * 3600LL);
-        QString label = days <= 1   ? (h == 24 ? QStringLiteral("24:00") : at.toString(QStringLiteral("hh:mm")))
-                        : days == 2 ? at.toString(QStringLiteral("d MMM hh:mm"))
-                                    : at.toString(QStringLiteral("d MMM"));
-        // A category needs a width: the first label sits a hair after zero.
-        timeAxis->append(label, h == 0 ? 1e-6 : h);
+void PlannerWindow::Plot(QAbstractSeries* series)
+{
+    Chart()->addSeries(series);
+    for (QAbstractAxis* axis : Chart()->axes()) {
+        series->attachAxis(axis);
     }
-    timeAxis->setRange(0, spanHours);
-    chart->addAxis(timeAxis, Qt::AlignBottom);
+}
 
-    auto* elevationAxis = new QValueAxis;
-    elevationAxis->setTitleText(QStringLiteral("Moon elevation (°)"));
-    elevationAxis->setRange(-90, 90);
-    elevationAxis->setTickCount(7);
-    elevationAxis->setLabelFormat(QStringLiteral("%.0f"));
-    chart->addAxis(elevationAxis, Qt::AlignLeft);
-
-    const auto attach = [&](QAbstractSeries* series) {
-        chart->addSeries(series);
-        series->attachAxis(timeAxis);
-        series->attachAxis(elevationAxis);
-    };
-
-    // Shaded common windows under the curves.
+// Each common window shaded over the whole height, one legend entry for all.
+void PlannerWindow::AddCommonWindows()
+{
     bool first = true;
     for (const CommonWindow& w : shown_.Content.Windows) {
         // An area series does not own its bounding lines: they are made its
@@ -600,24 +652,32 @@ void PlannerWindow::FillChart()
         area->setName(QStringLiteral("Common window"));
         area->setColor(QColor(90, 190, 90, 70));
         area->setBorderColor(QColor(90, 190, 90, 140));
-        attach(area);
+        Plot(area);
         if (!first) {
-            for (QLegendMarker* marker : chart->legend()->markers(area)) {
+            for (QLegendMarker* marker : Chart()->legend()->markers(area)) {
                 marker->setVisible(false);
             }
         }
         first = false;
     }
+}
 
+void PlannerWindow::AddMinimumLines()
+{
+    const PlanRequest& request = shown_.Request;
+    const double spanHours = static_cast<double>(request.SpanSeconds) / 3600;
     for (std::size_t i = 0; i < 2; ++i) {
         auto* minimum = new QLineSeries;
         minimum->setName(QStringLiteral("Minimum %1 (%2°)").arg(i + 1).arg(request.MinElevation[i], 0, 'f', 1));
         minimum->append(0, request.MinElevation[i]);
         minimum->append(spanHours, request.MinElevation[i]);
         minimum->setPen(QPen(StationColors[i], 1.5, Qt::DashLine));
-        attach(minimum);
+        Plot(minimum);
     }
+}
 
+void PlannerWindow::AddElevationCurves()
+{
     for (std::size_t i = 0; i < 2; ++i) {
         auto* series = new QLineSeries;
         series->setObjectName(QStringLiteral("elevation%1").arg(i + 1));
@@ -629,16 +689,22 @@ void PlannerWindow::FillChart()
         }
         series->replace(points);
         series->setPen(QPen(StationColors[i], 2));
-        attach(series);
+        Plot(series);
     }
+}
 
+void PlannerWindow::AddNowLine()
+{
     nowLine_ = new QLineSeries;
     nowLine_->setName(QStringLiteral("Now"));
     nowLine_->setPen(QPen(QColor(40, 40, 40), 1.5, Qt::DotLine));
-    attach(nowLine_);
+    Plot(nowLine_);
     UpdateNowLine();
+}
 
-    // What a screen reader says of the chart: the windows in words.
+// What a screen reader says of the chart: the windows in words.
+void PlannerWindow::DescribeChart()
+{
     QStringList parts;
     for (const CommonWindow& w : shown_.Content.Windows) {
         parts << QStringLiteral("%1 to %2 UTC, %3 minutes, highest Moon %4° and %5°")

@@ -9,6 +9,7 @@
 #include "platform/AppContext.h"
 #include "platform/Form.h"
 
+class QAbstractSeries;
 class QChart;
 class QChartView;
 class QComboBox;
@@ -76,6 +77,11 @@ signals:
 
 private:
     void BuildDesign();
+    void BuildControls();
+    void BuildLabels();
+    void BuildChartView();
+    void BuildTable();
+    void LayOut();
     void ConnectControls();
     PlanRequest RequestFromControls() const;
     void Recompute();
@@ -84,6 +90,13 @@ private:
     void ShowStatus();
     void RefuseDate(const QString& problem);
     void FillChart();
+    void ClearChart();
+    void Plot(QAbstractSeries* series); // added to the chart, on its axes
+    void AddCommonWindows();
+    void AddMinimumLines();
+    void AddElevationCurves();
+    void AddNowLine();
+    void DescribeChart();
     void FillTable();
     void UpdateNowLine();
     void UpdateStationsLabel();
