@@ -6,8 +6,7 @@
 #include <QWidget>
 
 #include "ephemeris/Ephemeris.h"
-#include "planner/PlannerWindow.h"
-#include "tracking/TrackingWindow.h"
+#include "platform/AppContext.h"
 
 const QString AzElMenu::ClassicText = QStringLiteral("Classic series");
 const QString AzElMenu::PreciseText = QStringLiteral("Precise (ERFA)");
@@ -61,15 +60,19 @@ AzElMenu::AzElMenu(QWidget* window, AppContext& context)
     connect(classic_, &QAction::triggered, this, [this] { SetModel(EphemerisModel::Series); });
     connect(precise_, &QAction::triggered, this, [this] { SetModel(EphemerisModel::Precise); });
 
-    menu_->addSeparator();
-    // The windows of their own that work from this window's stations.
-    auto* tracking = menu_->addAction(QStringLiteral("Rotator tracking…"), window,
-                                      [window, &context] {
-                                          ShowTrackingWindow(window, [&context] { return StationsOf(context.ephemeris); });
-                                      });
-    tracking->setObjectName(QStringLiteral("RotatorTrackingAction"));
-    auto* planner = menu_->addAction(QStringLiteral("Planner…"), window, [window, &context] { ShowPlannerWindow(window, context); });
-    planner->setObjectName(QStringLiteral("PlannerAction"));
+    // The windows of their own that work from this window's stations, as the
+    // program registered them.
+    if (!context.windows.empty()) {
+        menu_->addSeparator();
+    }
+    for (const WindowEntry& entry : context.windows) {
+        QAction* action = menu_->addAction(entry.text, window, [window, &context, open = entry.open] {
+            if (open) {
+                open(window, context);
+            }
+        });
+        action->setObjectName(entry.objectName);
+    }
 }
 
 void AzElMenu::SetModel(EphemerisModel model)

@@ -22,8 +22,9 @@ class AzElMenu : public QObject {
     Q_OBJECT
 public:
     // Builds the menu for window (its parent) and reads the stored choice.
-    // context: the application context of window, whose stations the
-    // windows opened from the menu work from.
+    // context: the application context of window; its windows (what the
+    // program registered) follow the model entries, and work from its
+    // stations.
     AzElMenu(QWidget* window, AppContext& context);
 
     EphemerisModel Model() const { return model_; }

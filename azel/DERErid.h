@@ -31,7 +31,7 @@ class TPanel;
 class TForm2 : public TForm {
     Q_OBJECT
 public:
-    explicit TForm2(QWidget* parent = nullptr, AppContext& context = App());
+    TForm2(QWidget* parent, AppContext& context);
     ~TForm2() override;
 
     void FormActivate() override;

@@ -14,11 +14,15 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLegendMarker>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QKeyEvent>
+#include <QLocale>
 #include <QSaveFile>
 #include <QScreen>
 #include <QSpinBox>
@@ -45,7 +49,8 @@ class PlannerChartView : public QChartView {
 public:
     // Built with its chart: a view made without one makes a default chart
     // that a later setChart() gives up without deleting.
-    PlannerChartView(QChart* chart, QWidget* parent) : QChartView(chart, parent)
+    PlannerChartView(QChart* chart, QWidget* parent)
+        : QChartView(chart, parent)
     {
         setMouseTracking(true);
         viewport()->setMouseTracking(true);
@@ -74,6 +79,44 @@ private:
         }
         emit TimePointed(chart()->mapToValue(at, chart()->series().first()).x());
     }
+};
+
+// The Planner's date field: the calendar pop-up and the arrow keys of a date
+// edit, but a typed date is taken as typed. The stock field edits section by
+// section and corrects what it cannot place (a year typed over the selected
+// text keeps the old one, 31 February becomes 3 February), which would plan
+// for a date the user never chose. Text is free within the shape YYYY-MM-DD;
+// Enter or leaving the field takes it when it is a date within range, and
+// otherwise says why in Refused and keeps the date in force.
+class PlannerDateEdit : public QDateEdit {
+    Q_OBJECT
+public:
+    explicit PlannerDateEdit(const QDate& date)
+        : QDateEdit(date)
+    {
+        // Only a finished date asks for a plan, not every one passed on the way.
+        setKeyboardTracking(false);
+        // The date edit snaps the cursor to its sections and takes back a
+        // half-typed text whenever the cursor enters another one.
+        QObject::disconnect(lineEdit(), SIGNAL(cursorPositionChanged(int, int)), this, nullptr);
+    }
+
+    static constexpr const char* Format = "yyyy-MM-dd";
+
+    // Why text is no date this field takes, or nothing when it is one.
+    std::optional<QString> Problem(const QString& text) const;
+
+signals:
+    void Refused(const QString& message);
+
+protected:
+    QValidator::State validate(QString& text, int& position) const override;
+    void fixup(QString& /*text*/) const override {}
+    QDateTime dateTimeFromText(const QString& text) const override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    // Tab leaves the field, as from any text: the text is no longer cut in sections.
+    bool focusNextPrevChild(bool next) override { return QAbstractSpinBox::focusNextPrevChild(next); }
 };
 
 namespace {
@@ -119,7 +162,8 @@ QString SignedHz(double hz)
 // A table cell that sorts by its number rather than by its text.
 class NumberItem : public QTableWidgetItem {
 public:
-    NumberItem(double value, int decimals) : QTableWidgetItem(QString::number(value, 'f', decimals))
+    NumberItem(double value, int decimals)
+        : QTableWidgetItem(QString::number(value, 'f', decimals))
     {
         setData(Qt::UserRole, value);
         setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -149,7 +193,117 @@ QLabel* BuddyLabel(const QString& text, QWidget* buddy)
     return label;
 }
 
+// Hours from the start of the span, labelled with the time of day over one
+// day, day and time over two, the day beyond.
+QCategoryAxis* MakeTimeAxis(const PlanRequest& request)
+{
+    auto* axis = new QCategoryAxis;
+    axis->setTitleText(QStringLiteral("Time (UTC)"));
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    axis->setStartValue(0);
+    const double spanHours = static_cast<double>(request.SpanSeconds) / 3600;
+    const int days = static_cast<int>(request.SpanSeconds / SecondsPerDay);
+    const int stepHours = days <= 1 ? 3 : days == 2 ? 6 : 24;
+    for (int h = 0; h <= spanHours + 1e-9; h += stepHours) {
+        const QDateTime at = DateTimeOfSecond(request.StartSecond + h * 3600LL);
+        QString label = days <= 1   ? (h == 24 ? QStringLiteral("24:00") : at.toString(QStringLiteral("hh:mm")))
+                        : days == 2 ? at.toString(QStringLiteral("d MMM hh:mm"))
+                                    : at.toString(QStringLiteral("d MMM"));
+        // A category needs a width: the first label sits a hair after zero.
+        axis->append(label, h == 0 ? 1e-6 : h);
+    }
+    axis->setRange(0, spanHours);
+    return axis;
+}
+
+QValueAxis* MakeElevationAxis()
+{
+    auto* axis = new QValueAxis;
+    axis->setTitleText(QStringLiteral("Moon elevation (°)"));
+    axis->setRange(-90, 90);
+    axis->setTickCount(7);
+    axis->setLabelFormat(QStringLiteral("%.0f"));
+    return axis;
+}
+
 } // namespace
+
+std::optional<QString> PlannerDateEdit::Problem(const QString& text) const
+{
+    static const QRegularExpression shape(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})$"));
+    const QRegularExpressionMatch match = shape.match(text);
+    if (!match.hasMatch()) {
+        return QStringLiteral("“%1” is not a date: type it as YYYY-MM-DD.").arg(text);
+    }
+    const int year = match.captured(1).toInt();
+    const int month = match.captured(2).toInt();
+    const int day = match.captured(3).toInt();
+    if (month < 1 || month > 12) {
+        return QStringLiteral("“%1” is not a date: there is no month %2.").arg(text).arg(month);
+    }
+    if (day < 1 || day > DaysInMonth(year, month)) {
+        return QStringLiteral("“%1” is not a date: %2 %3 has %4 days.")
+            .arg(text, QLocale::c().monthName(month))
+            .arg(year)
+            .arg(DaysInMonth(year, month));
+    }
+    const QDate date(year, month, day);
+    if (date < minimumDate() || date > maximumDate()) {
+        return QStringLiteral("%1 is outside the dates the Planner covers, %2 to %3.")
+            .arg(date.toString(QString::fromLatin1(Format)), minimumDate().toString(QString::fromLatin1(Format)),
+                 maximumDate().toString(QString::fromLatin1(Format)));
+    }
+    return std::nullopt;
+}
+
+QValidator::State PlannerDateEdit::validate(QString& text, int& /*position*/) const
+{
+    // Digits and dashes on the way to the shape are let through; what they
+    // mean is judged when the date is taken.
+    static const QRegularExpression partial(QStringLiteral("^\\d{0,4}(-\\d{0,2}(-\\d{0,2})?)?$"));
+    if (!partial.match(text).hasMatch()) {
+        return QValidator::Invalid;
+    }
+    return Problem(text) ? QValidator::Intermediate : QValidator::Acceptable;
+}
+
+QDateTime PlannerDateEdit::dateTimeFromText(const QString& text) const
+{
+    const QStringList parts = text.split(QLatin1Char('-'));
+    return QDate(parts.value(0).toInt(), parts.value(1).toInt(), parts.value(2).toInt()).startOfDay();
+}
+
+void PlannerDateEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (const std::optional<QString> problem = Problem(text())) {
+            event->accept();
+            emit Refused(*problem);
+            return;
+        }
+        QDateEdit::keyPressEvent(event);
+        return;
+    }
+    // Typed text goes into the text as it is: past the date edit's own
+    // handling, which takes a dash for a jump to the next section.
+    const bool typed = !event->text().isEmpty() && event->text().at(0).isPrint()
+                       && (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == 0;
+    if (typed || event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) {
+        QAbstractSpinBox::keyPressEvent(event);
+        return;
+    }
+    QDateEdit::keyPressEvent(event);
+}
+
+void PlannerDateEdit::focusOutEvent(QFocusEvent* event)
+{
+    // Leaving the field takes a typed date; one that cannot be taken is
+    // reported before the field shows the date in force again.
+    if (const std::optional<QString> problem = Problem(text())) {
+        emit Refused(*problem);
+    }
+    QDateEdit::focusOutEvent(event);
+}
 
 PlannerWindow::PlannerWindow(QWidget* parent, AppContext& context)
     : TForm(parent, context)
@@ -171,10 +325,25 @@ void PlannerWindow::BuildDesign()
 {
     setObjectName(QStringLiteral("PlannerWindow"));
     setWindowTitle(QStringLiteral("Planner"));
+    BuildControls();
+    BuildLabels();
+    BuildChartView();
+    BuildTable();
+    LayOut();
 
-    dateEdit_ = new QDateEdit(Context().CurrentClock().UtcNow().date());
+    nowTimer_ = new QTimer(this);
+    nowTimer_->setInterval(30 * 1000);
+    nowTimer_->start();
+
+    UpdateStationsLabel();
+}
+
+// The fields of the request and the save buttons.
+void PlannerWindow::BuildControls()
+{
+    dateEdit_ = new PlannerDateEdit(Context().CurrentClock().UtcNow().date());
     dateEdit_->setObjectName(QStringLiteral("dateEdit"));
-    dateEdit_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    dateEdit_->setDisplayFormat(QString::fromLatin1(PlannerDateEdit::Format));
     dateEdit_->setCalendarPopup(true);
     dateEdit_->setDateRange(QDate(1901, 1, 1), QDate(2099, 12, 31));
 
@@ -209,7 +378,10 @@ void PlannerWindow::BuildDesign()
     saveChartButton_->setObjectName(QStringLiteral("saveChartButton"));
     saveListButton_ = new QPushButton(QStringLiteral("Save list…"));
     saveListButton_->setObjectName(QStringLiteral("saveListButton"));
+}
 
+void PlannerWindow::BuildLabels()
+{
     stationsLabel_ = new QLabel;
     stationsLabel_->setObjectName(QStringLiteral("stationsLabel"));
     statusLabel_ = new QLabel;
@@ -219,7 +391,10 @@ void PlannerWindow::BuildDesign()
     readoutLabel_->setObjectName(QStringLiteral("readoutLabel"));
     readoutLabel_->setWordWrap(true);
     readoutLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+}
 
+void PlannerWindow::BuildChartView()
+{
     auto* chart = new QChart;
     chart->legend()->setAlignment(Qt::AlignBottom);
     chart->setMargins(QMargins(4, 4, 24, 4));
@@ -227,7 +402,11 @@ void PlannerWindow::BuildDesign()
     chartView_->setObjectName(QStringLiteral("chartView"));
     chartView_->setRenderHint(QPainter::Antialiasing);
     chartView_->setMinimumHeight(260);
+}
 
+// The list of common windows, sorted by the number in a cell.
+void PlannerWindow::BuildTable()
+{
     table_ = new QTableWidget(0, 8);
     table_->setObjectName(QStringLiteral("windowsTable"));
     table_->setAccessibleName(QStringLiteral("Common windows"));
@@ -242,7 +421,12 @@ void PlannerWindow::BuildDesign()
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
     table_->setSortingEnabled(true);
+}
 
+// The request's fields in a row, the stations and the buttons in the next,
+// then the chart, its readout, the status and the list.
+void PlannerWindow::LayOut()
+{
     auto* controls = new QHBoxLayout;
     controls->addWidget(BuddyLabel(QStringLiteral("Date (UTC):"), dateEdit_));
     controls->addWidget(dateEdit_);
@@ -270,17 +454,15 @@ void PlannerWindow::BuildDesign()
     layout->addWidget(readoutLabel_);
     layout->addWidget(statusLabel_);
     layout->addWidget(table_, 2);
-
-    nowTimer_ = new QTimer(this);
-    nowTimer_->setInterval(30 * 1000);
-    nowTimer_->start();
-
-    UpdateStationsLabel();
 }
 
 void PlannerWindow::ConnectControls()
 {
-    connect(dateEdit_, &QDateEdit::dateChanged, this, &PlannerWindow::Recompute);
+    connect(dateEdit_, &QDateEdit::dateChanged, this, [this] {
+        dateRefusal_.clear();
+        Recompute();
+    });
+    connect(dateEdit_, &PlannerDateEdit::Refused, this, &PlannerWindow::RefuseDate);
     connect(daysSpin_, &QSpinBox::valueChanged, this, &PlannerWindow::Recompute);
     for (QDoubleSpinBox* spin : minElevation_) {
         connect(spin, &QDoubleSpinBox::valueChanged, this, &PlannerWindow::Recompute);
@@ -373,16 +555,32 @@ void PlannerWindow::ShowResult()
     FillTable();
     readoutSecond_.reset();
     readoutLabel_->setText(QStringLiteral("Point at the chart to read both stations' Moon there."));
+    ShowStatus();
+    emit PlanShown();
+}
+
+void PlannerWindow::ShowStatus()
+{
+    QString text;
     if (!shown_.Error.isEmpty()) {
-        statusLabel_->setText(QStringLiteral("Cannot compute the Moon's path: %1.").arg(shown_.Error));
+        text = QStringLiteral("Cannot compute the Moon's path: %1.").arg(shown_.Error);
     } else {
         const qsizetype n = shown_.Content.Windows.size();
-        statusLabel_->setText(n == 0 ? QStringLiteral("No common window in the chosen days.")
-                                     : QStringLiteral("%1 common window%2 in the chosen days.")
-                                           .arg(n)
-                                           .arg(n == 1 ? QString() : QStringLiteral("s")));
+        text = n == 0 ? QStringLiteral("No common window in the chosen days.")
+                      : QStringLiteral("%1 common window%2 in the chosen days.")
+                            .arg(n)
+                            .arg(n == 1 ? QString() : QStringLiteral("s"));
     }
-    emit PlanShown();
+    statusLabel_->setText(dateRefusal_.isEmpty() ? text : dateRefusal_ + QLatin1Char(' ') + text);
+}
+
+void PlannerWindow::RefuseDate(const QString& problem)
+{
+    dateRefusal_ = QStringLiteral("%1 The plan stays for %2.")
+                       .arg(problem, dateEdit_->date().toString(QString::fromLatin1(PlannerDateEdit::Format)));
+    if (!running_) {
+        ShowStatus();
+    }
 }
 
 double PlannerWindow::AxisHours(long long utcSecond) const
@@ -397,6 +595,27 @@ long long PlannerWindow::AxisSecond(double hours) const
 
 void PlannerWindow::FillChart()
 {
+    ClearChart();
+    const PlanRequest& request = shown_.Request;
+    QChart* chart = Chart();
+    chart->setTitle(QStringLiteral("Moon elevation, %1 to %2 UTC")
+                        .arg(TableTime(request.StartSecond).left(16),
+                             TableTime(request.StartSecond + request.SpanSeconds).left(16)));
+    // The view paints the title itself: a screen reader names it by the same text.
+    chartView_->setAccessibleName(chart->title());
+    chart->addAxis(MakeTimeAxis(request), Qt::AlignBottom);
+    chart->addAxis(MakeElevationAxis(), Qt::AlignLeft);
+
+    // Drawn in this order: the windows' shading under everything else.
+    AddCommonWindows();
+    AddMinimumLines();
+    AddElevationCurves();
+    AddNowLine();
+    DescribeChart();
+}
+
+void PlannerWindow::ClearChart()
+{
     QChart* chart = Chart();
     chart->removeAllSeries();
     nowLine_ = nullptr;
@@ -404,44 +623,19 @@ void PlannerWindow::FillChart()
         chart->removeAxis(axis);
         delete axis;
     }
-    const PlanRequest& request = shown_.Request;
-    const double spanHours = static_cast<double>(request.SpanSeconds) / 3600;
-    chart->setTitle(QStringLiteral("Moon elevation, %1 to %2 UTC")
-                        .arg(TableTime(request.StartSecond).left(16), TableTime(request.StartSecond + request.SpanSeconds).left(16)));
-    // The view paints the title itself: a screen reader names it by the same text.
-    chartView_->setAccessibleName(chart->title());
+}
 
-    auto* timeAxis = new QCategoryAxis;
-    timeAxis->setTitleText(QStringLiteral("Time (UTC)"));
-    timeAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    timeAxis->setStartValue(0);
-    const int days = static_cast<int>(request.SpanSeconds / SecondsPerDay);
-    const int stepHours = days <= 1 ? 3 : days == 2 ? 6 : 24;
-    for (int h = 0; h <= spanHours + 1e-9; h += stepHours) {
-        const QDateTime at = DateTimeOfSecond(request.StartSecond + h * 3600LL);
-        QString label = days <= 1 ? (h == 24 ? QStringLiteral("24:00") : at.toString(QStringLiteral("hh:mm")))
-                        : days == 2 ? at.toString(QStringLiteral("d MMM hh:mm"))
-                                    : at.toString(QStringLiteral("d MMM"));
-        // A category needs a width: the first label sits a hair after zero.
-        timeAxis->append(label, h == 0 ? 1e-6 : h);
+void PlannerWindow::Plot(QAbstractSeries* series)
+{
+    Chart()->addSeries(series);
+    for (QAbstractAxis* axis : Chart()->axes()) {
+        series->attachAxis(axis);
     }
-    timeAxis->setRange(0, spanHours);
-    chart->addAxis(timeAxis, Qt::AlignBottom);
+}
 
-    auto* elevationAxis = new QValueAxis;
-    elevationAxis->setTitleText(QStringLiteral("Moon elevation (°)"));
-    elevationAxis->setRange(-90, 90);
-    elevationAxis->setTickCount(7);
-    elevationAxis->setLabelFormat(QStringLiteral("%.0f"));
-    chart->addAxis(elevationAxis, Qt::AlignLeft);
-
-    const auto attach = [&](QAbstractSeries* series) {
-        chart->addSeries(series);
-        series->attachAxis(timeAxis);
-        series->attachAxis(elevationAxis);
-    };
-
-    // Shaded common windows under the curves.
+// Each common window shaded over the whole height, one legend entry for all.
+void PlannerWindow::AddCommonWindows()
+{
     bool first = true;
     for (const CommonWindow& w : shown_.Content.Windows) {
         // An area series does not own its bounding lines: they are made its
@@ -458,24 +652,32 @@ void PlannerWindow::FillChart()
         area->setName(QStringLiteral("Common window"));
         area->setColor(QColor(90, 190, 90, 70));
         area->setBorderColor(QColor(90, 190, 90, 140));
-        attach(area);
+        Plot(area);
         if (!first) {
-            for (QLegendMarker* marker : chart->legend()->markers(area)) {
+            for (QLegendMarker* marker : Chart()->legend()->markers(area)) {
                 marker->setVisible(false);
             }
         }
         first = false;
     }
+}
 
+void PlannerWindow::AddMinimumLines()
+{
+    const PlanRequest& request = shown_.Request;
+    const double spanHours = static_cast<double>(request.SpanSeconds) / 3600;
     for (std::size_t i = 0; i < 2; ++i) {
         auto* minimum = new QLineSeries;
         minimum->setName(QStringLiteral("Minimum %1 (%2°)").arg(i + 1).arg(request.MinElevation[i], 0, 'f', 1));
         minimum->append(0, request.MinElevation[i]);
         minimum->append(spanHours, request.MinElevation[i]);
         minimum->setPen(QPen(StationColors[i], 1.5, Qt::DashLine));
-        attach(minimum);
+        Plot(minimum);
     }
+}
 
+void PlannerWindow::AddElevationCurves()
+{
     for (std::size_t i = 0; i < 2; ++i) {
         auto* series = new QLineSeries;
         series->setObjectName(QStringLiteral("elevation%1").arg(i + 1));
@@ -487,16 +689,22 @@ void PlannerWindow::FillChart()
         }
         series->replace(points);
         series->setPen(QPen(StationColors[i], 2));
-        attach(series);
+        Plot(series);
     }
+}
 
+void PlannerWindow::AddNowLine()
+{
     nowLine_ = new QLineSeries;
     nowLine_->setName(QStringLiteral("Now"));
     nowLine_->setPen(QPen(QColor(40, 40, 40), 1.5, Qt::DotLine));
-    attach(nowLine_);
+    Plot(nowLine_);
     UpdateNowLine();
+}
 
-    // What a screen reader says of the chart: the windows in words.
+// What a screen reader says of the chart: the windows in words.
+void PlannerWindow::DescribeChart()
+{
     QStringList parts;
     for (const CommonWindow& w : shown_.Content.Windows) {
         parts << QStringLiteral("%1 to %2 UTC, %3 minutes, highest Moon %4° and %5°")
@@ -507,7 +715,8 @@ void PlannerWindow::FillChart()
     }
     chartView_->setAccessibleDescription(
         parts.isEmpty() ? QStringLiteral("Moon elevation at both stations; no common window in the chosen days.")
-                        : QStringLiteral("Moon elevation at both stations; common windows: %1.").arg(parts.join(QStringLiteral("; "))));
+                        : QStringLiteral("Moon elevation at both stations; common windows: %1.")
+                              .arg(parts.join(QStringLiteral("; "))));
 }
 
 void PlannerWindow::FillTable()
@@ -538,8 +747,8 @@ void PlannerWindow::UpdateNowLine()
     }
     const long long now = SecondOfDateTime(Context().CurrentClock().UtcNow());
     const PlanRequest& request = shown_.Request;
-    const bool inside = shown_.Error.isEmpty() && now >= request.StartSecond
-                        && now <= request.StartSecond + request.SpanSeconds;
+    const bool inside =
+        shown_.Error.isEmpty() && now >= request.StartSecond && now <= request.StartSecond + request.SpanSeconds;
     nowLine_->clear();
     if (inside) {
         nowLine_->append(AxisHours(now), -90);
@@ -553,8 +762,8 @@ void PlannerWindow::UpdateNowLine()
 
 void PlannerWindow::UpdateStationsLabel()
 {
-    stationsLabel_->setText(QStringLiteral("Station 1: %1    Station 2: %2")
-                                .arg(StationText(stations_[0]), StationText(stations_[1])));
+    stationsLabel_->setText(
+        QStringLiteral("Station 1: %1    Station 2: %2").arg(StationText(stations_[0]), StationText(stations_[1])));
 }
 
 void PlannerWindow::ShowReadoutAt(long long utcSecond)
@@ -565,18 +774,19 @@ void PlannerWindow::ShowReadoutAt(long long utcSecond)
     }
     // The nearest plotted sample: the readout shows what the chart plots.
     const long long first = samples.front().Second;
-    const long long index = std::clamp<long long>(
-        std::llround(static_cast<double>(utcSecond - first) / PlotStepSeconds), 0,
-        static_cast<long long>(samples.size()) - 1);
+    const long long index =
+        std::clamp<long long>(std::llround(static_cast<double>(utcSecond - first) / PlotStepSeconds), 0,
+                              static_cast<long long>(samples.size()) - 1);
     const PlotSample& s = samples[static_cast<std::size_t>(index)];
     readoutSecond_ = s.Second;
 
-    QString text = QStringLiteral("%1 UTC — Station 1: azimuth %2°, elevation %3°; Station 2: azimuth %4°, elevation %5°")
-                       .arg(TableTime(s.Second).left(16))
-                       .arg(s.Azimuth[0], 0, 'f', 1)
-                       .arg(s.Elevation[0], 0, 'f', 1)
-                       .arg(s.Azimuth[1], 0, 'f', 1)
-                       .arg(s.Elevation[1], 0, 'f', 1);
+    QString text =
+        QStringLiteral("%1 UTC — Station 1: azimuth %2°, elevation %3°; Station 2: azimuth %4°, elevation %5°")
+            .arg(TableTime(s.Second).left(16))
+            .arg(s.Azimuth[0], 0, 'f', 1)
+            .arg(s.Elevation[0], 0, 'f', 1)
+            .arg(s.Azimuth[1], 0, 'f', 1)
+            .arg(s.Elevation[1], 0, 'f', 1);
     if (shown_.Request.Options.Model == EphemerisModel::Precise) {
         const double f = frequencySpin_->value();
         text += QStringLiteral("; Doppler at %1 MHz: echo 1 %2, echo 2 %3, 1 to 2 %4")
@@ -630,8 +840,9 @@ void PlannerWindow::SaveChartClick()
 {
     RunGuarded([&] {
         QString filter;
-        QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save chart"), QStringLiteral("moon-chart.png"),
-                                                    QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)"), &filter);
+        QString path =
+            QFileDialog::getSaveFileName(this, QStringLiteral("Save chart"), QStringLiteral("moon-chart.png"),
+                                         QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)"), &filter);
         if (path.isEmpty()) {
             return;
         }
@@ -645,8 +856,8 @@ void PlannerWindow::SaveChartClick()
 void PlannerWindow::SaveListClick()
 {
     RunGuarded([&] {
-        QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save list"), QStringLiteral("moon-windows.csv"),
-                                                    QStringLiteral("CSV file (*.csv)"));
+        QString path = QFileDialog::getSaveFileName(
+            this, QStringLiteral("Save list"), QStringLiteral("moon-windows.csv"), QStringLiteral("CSV file (*.csv)"));
         if (path.isEmpty()) {
             return;
         }
@@ -657,10 +868,11 @@ void PlannerWindow::SaveListClick()
     });
 }
 
-void ShowPlannerWindow(QWidget* parent, AppContext& context)
+PlannerWindow* ShowPlannerWindow(QWidget* parent, AppContext& context)
 {
-    static QPointer<PlannerWindow> window;
-    if (window.isNull()) {
+    // The one Planner of parent is its child, and goes with it.
+    auto* window = parent->findChild<PlannerWindow*>(QStringLiteral("PlannerWindow"), Qt::FindDirectChildrenOnly);
+    if (window == nullptr) {
         window = new PlannerWindow(parent, context);
         window->setWindowFlag(Qt::Window);
         const QRect screen = window->screen()->availableGeometry();
@@ -671,6 +883,7 @@ void ShowPlannerWindow(QWidget* parent, AppContext& context)
     window->show();
     window->raise();
     window->activateWindow();
+    return window;
 }
 
 #include "PlannerWindow.moc"

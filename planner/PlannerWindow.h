@@ -9,10 +9,10 @@
 #include "platform/AppContext.h"
 #include "platform/Form.h"
 
+class QAbstractSeries;
 class QChart;
 class QChartView;
 class QComboBox;
-class QDateEdit;
 class QDoubleSpinBox;
 class QLabel;
 class QLineSeries;
@@ -21,6 +21,7 @@ class QSpinBox;
 class QTableWidget;
 class QTimer;
 class PlannerChartView;
+class PlannerDateEdit;
 
 // The plan the window shows and the request it answers; Error is empty
 // when the computation succeeded.
@@ -38,7 +39,7 @@ struct PlannerResult {
 class PlannerWindow : public TForm {
     Q_OBJECT
 public:
-    explicit PlannerWindow(QWidget* parent = nullptr, AppContext& context = App());
+    PlannerWindow(QWidget* parent, AppContext& context);
     ~PlannerWindow() override;
 
     void FormActivate() override;
@@ -76,12 +77,26 @@ signals:
 
 private:
     void BuildDesign();
+    void BuildControls();
+    void BuildLabels();
+    void BuildChartView();
+    void BuildTable();
+    void LayOut();
     void ConnectControls();
     PlanRequest RequestFromControls() const;
     void Recompute();
     void ComputationFinished();
     void ShowResult();
+    void ShowStatus();
+    void RefuseDate(const QString& problem);
     void FillChart();
+    void ClearChart();
+    void Plot(QAbstractSeries* series); // added to the chart, on its axes
+    void AddCommonWindows();
+    void AddMinimumLines();
+    void AddElevationCurves();
+    void AddNowLine();
+    void DescribeChart();
     void FillTable();
     void UpdateNowLine();
     void UpdateStationsLabel();
@@ -94,8 +109,9 @@ private:
     bool running_ = false; // from the start of a computation until its result is handled
     bool pending_ = false;
     std::optional<long long> readoutSecond_; // the sample the readout shows
+    QString dateRefusal_;                    // why the typed date was not taken, until another is
 
-    QDateEdit* dateEdit_ = nullptr;
+    PlannerDateEdit* dateEdit_ = nullptr;
     QSpinBox* daysSpin_ = nullptr;
     std::array<QDoubleSpinBox*, 2> minElevation_{};
     QComboBox* modelBox_ = nullptr;
@@ -111,6 +127,6 @@ private:
     QTimer* nowTimer_ = nullptr;
 };
 
-// Shows the program's one Planner window, creating it on first use as a
-// window of its own over parent, and brings it to the front.
-void ShowPlannerWindow(QWidget* parent, AppContext& context = App());
+// Shows the one Planner window of parent (not null), creating it on first use
+// as a window of its own over parent, and brings it to the front.
+PlannerWindow* ShowPlannerWindow(QWidget* parent, AppContext& context);

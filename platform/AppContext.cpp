@@ -46,3 +46,8 @@ AppContext* InstallAppContext(AppContext* context)
 {
     return std::exchange(installed, context);
 }
+
+const Clock& CurrentClock()
+{
+    return App().CurrentClock();
+}

@@ -1,13 +1,17 @@
 #pragma once
 
 #include <QPointer>
+#include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "ephemeris/Ephemeris.h"
 #include "platform/ErrorBox.h"
 #include "platform/Form.h"
 
+class AppContext;
 class Clock;
 class MainFrameInfo;
 class TPrinter;
@@ -16,12 +20,23 @@ class TPrinter;
 // a finished print job went to).
 using NoticeReporter = std::function<void(const QString& message)>;
 
+// A window of its own that the AZ/EL window's context menu opens (the
+// Planner, rotator tracking …). The program registers these, so that no
+// window library includes or links another.
+struct WindowEntry {
+    QString text;       ///< the menu entry's text
+    QString objectName; ///< of the menu entry's action
+    // Opens (or brings to the front) the window over parent, working from
+    // the stations of context.
+    std::function<void(QWidget* parent, AppContext& context)> open;
+};
+
 // What the whole program shares, in one object: the program makes one at
 // start-up and hands it to every window it creates (TForm::Context()). The
-// free functions the program has always called (Ephemeris(), CurrentClock(),
-// ReportError(), MainFrame(), Printer(), ActiveForm() …) reach the current
-// context, so code without a window at hand still finds the same state. A
-// test installs a context of its own and nothing it changes outlives it.
+// few free functions for code without a window at hand (CurrentClock(),
+// ReportError(), MainFrame(), ActiveForm(), SetPrinter() …) reach the
+// current context. A test installs a context of its own (ScopedAppState),
+// sets its fields, and nothing it changes outlives it.
 class AppContext {
 public:
     AppContext();
@@ -36,6 +51,8 @@ public:
     MainFrameInfo* frame = nullptr;     ///< not owned; nullptr until the frame registers
     QPointer<TForm> activeForm;         ///< the program's active form, or null
     std::unique_ptr<TPrinter> printer;  ///< the global printer; see Printer()
+    std::vector<WindowEntry> windows;   ///< the AZ/EL menu's other windows, in menu order
+    QStringList openErrorBoxes;         ///< messages of the error boxes open now
 
     // The clock in use: the system clock unless one was installed.
     const Clock& CurrentClock() const;
@@ -52,9 +69,6 @@ AppContext& App();
 // own) and returns the previous one (nullptr when that was the program's own).
 AppContext* InstallAppContext(AppContext* context);
 
-// The ephemeris state of the current context: the one the live window and
-// the table printer share (both on the user-interface thread).
-inline EphemerisState& Ephemeris()
-{
-    return App().ephemeris;
-}
+// The clock of the current context: the system clock unless a test
+// installed another.
+const Clock& CurrentClock();

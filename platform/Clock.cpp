@@ -1,9 +1,5 @@
 #include "platform/Clock.h"
 
-#include <utility>
-
-#include "platform/AppContext.h"
-
 namespace {
 
 class ComputerClock final : public Clock {
@@ -18,14 +14,4 @@ const Clock& SystemClock()
 {
     static const ComputerClock clock;
     return clock;
-}
-
-const Clock& CurrentClock()
-{
-    return App().CurrentClock();
-}
-
-const Clock* InstallClock(const Clock* clock)
-{
-    return std::exchange(App().clock, clock);
 }

@@ -14,10 +14,5 @@ public:
 // The computer's own clock.
 const Clock& SystemClock();
 
-// The clock of the current application context: the system clock unless a
-// test installed another.
-const Clock& CurrentClock();
-
-// Installs clock in the current application context (not owned; nullptr
-// restores the system clock) and returns the previous one.
-const Clock* InstallClock(const Clock* clock);
+// The clock of the program's context is AppContext::clock (CurrentClock()
+// in AppContext.h).

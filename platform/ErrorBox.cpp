@@ -3,13 +3,12 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QStringList>
-#include <utility>
 
 #include "platform/AppContext.h"
 
 namespace {
 
-void ShowErrorBox(const QString& message)
+void ShowErrorBox(QStringList& open, const QString& message)
 {
     // Without an application object there is no box to show; the message
     // still reaches the user on the console rather than being lost.
@@ -20,7 +19,6 @@ void ShowErrorBox(const QString& message)
     // The box runs its own event loop, in which timers go on firing. A
     // handler that fails on every tick would otherwise stack one box on
     // another; the same message is shown once while its box is open.
-    static QStringList open;
     if (open.contains(message)) {
         return;
     }
@@ -31,18 +29,14 @@ void ShowErrorBox(const QString& message)
 
 } // namespace
 
-ErrorReporter InstallErrorReporter(ErrorReporter reporter)
-{
-    return std::exchange(App().errorReporter, std::move(reporter));
-}
-
 void ReportError(const QString& message)
 {
     // A copy, so that a reporter may install another while it runs.
-    const ErrorReporter reporter = App().errorReporter;
+    AppContext& context = App();
+    const ErrorReporter reporter = context.errorReporter;
     if (reporter) {
         reporter(message);
     } else {
-        ShowErrorBox(message);
+        ShowErrorBox(context.openErrorBoxes, message);
     }
 }

@@ -12,11 +12,8 @@
 // the box so that nothing blocks.
 using ErrorReporter = std::function<void(const QString& message)>;
 
-// Installs reporter in the current application context and returns the
-// previous one. An empty reporter restores the modal message box.
-ErrorReporter InstallErrorReporter(ErrorReporter reporter);
-
-// Shows message through the installed reporter; without one, a modal
+// Shows message through the current application context's reporter
+// (AppContext::errorReporter); without one, a modal
 // critical message box titled with the application name. While such a box is
 // open, the same message reported again (a timer handler failing on every
 // tick) opens no second box.

@@ -3,7 +3,6 @@
 #include <QWidget>
 
 class AppContext;
-AppContext& App();
 
 // A window of the program with activation handlers, in the classic sense:
 // FormActivate runs when the window becomes the program's active form,
@@ -21,8 +20,8 @@ class TForm : public QWidget {
     Q_OBJECT
 public:
     // context: what the program shares (AppContext.h), which must outlive
-    // the form; by default the current one.
-    explicit TForm(QWidget* parent = nullptr, AppContext& context = App());
+    // the form.
+    TForm(QWidget* parent, AppContext& context);
     ~TForm() override;
 
     AppContext& Context() const { return context_; }

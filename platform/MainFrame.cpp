@@ -12,11 +12,6 @@ MainFrameInfo* MainFrame()
     return App().frame;
 }
 
-void SetMainFrame(MainFrameInfo* frame)
-{
-    App().frame = frame;
-}
-
 int ComputeRowHeight(int screenHeight)
 {
     return RoundHalfEven(screenHeight * 0.0625 - 1.5);

@@ -18,10 +18,9 @@ public:
     virtual QMdiArea* ClientArea() const = 0; ///< where child windows live; may be null in tests
 };
 
-// The frame registered in the current application context, or nullptr
-// before one exists.
+// The frame registered in the current application context (its frame
+// field), or nullptr before one exists.
 MainFrameInfo* MainFrame();
-void SetMainFrame(MainFrameInfo* frame);
 
 // Height of the frame's button bar and of every AZ/EL row for a screen of
 // screenHeight pixels: screen height / 16 - 1.5, rounded half to even.

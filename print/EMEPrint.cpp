@@ -76,11 +76,6 @@ QFont PanelFont(const QString& family, int px)
 
 } // namespace
 
-PrintNoticeReporter InstallPrintNoticeReporter(PrintNoticeReporter reporter)
-{
-    return std::exchange(App().printNoticeReporter, std::move(reporter));
-}
-
 TForm7::TForm7(QWidget* parent, AppContext& context)
     : TForm(parent, context)
 {

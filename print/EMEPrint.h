@@ -23,7 +23,7 @@ class TPanel;
 class TForm7 : public TForm {
     Q_OBJECT
 public:
-    explicit TForm7(QWidget* parent = nullptr, AppContext& context = App());
+    TForm7(QWidget* parent, AppContext& context);
     ~TForm7() override;
 
     void FormCreate();
@@ -89,8 +89,6 @@ private:
 extern TForm7* Form7;
 
 // Where the window tells the user which file a finished job went to (the
-// PDF printer), kept in the current application context. By default a
-// message box that does not wait for an answer; tests install a recorder.
-// Returns the previous reporter; an empty one restores the box.
+// PDF printer): the context's printNoticeReporter. Empty: a message box that
+// does not wait for an answer; tests set a recorder.
 using PrintNoticeReporter = NoticeReporter;
-PrintNoticeReporter InstallPrintNoticeReporter(PrintNoticeReporter reporter);

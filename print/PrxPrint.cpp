@@ -56,5 +56,5 @@ bool TPrxPrinter::ChoosePrinter()
 
 void InstallPrxPrinter()
 {
-    delete SetPrinter(new TPrxPrinter);
+    SetPrinter(std::make_unique<TPrxPrinter>());
 }

@@ -31,7 +31,7 @@ inline constexpr const char* FrameIconFile = "Quelmar.ICO";
 class TForm1 : public QMainWindow, public MainFrameInfo {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget* parent = nullptr, AppContext& context = App());
+    TForm1(QWidget* parent, AppContext& context);
     ~TForm1() override;
 
     // What the other windows read of the frame.

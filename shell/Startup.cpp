@@ -8,20 +8,36 @@
 #include "azel/DERErid.h"
 #include "azel/core/StationFile.h"
 #include "common/TextFile.h"
+#include "planner/PlannerWindow.h"
 #include "print/EMEPrint.h"
 #include "shell/QuelmarMain.h"
 #include "shell/Unit4.h"
 #include "snr/EME_SN.h"
+#include "tracking/TrackingWindow.h"
 
 void RemoveStaleDataFileCopies()
 {
     RemoveStaleTemporaryFiles(".", {StationFileName, SettingsFileName});
 }
 
+void RegisterWindows(AppContext& context)
+{
+    context.windows = {
+        {QStringLiteral("Rotator tracking…"), QStringLiteral("RotatorTrackingAction"),
+         [](QWidget* parent, AppContext& windowContext) {
+             ShowTrackingWindow(parent, [&windowContext] { return StationsOf(windowContext.ephemeris); });
+         }},
+        {QStringLiteral("Planner…"), QStringLiteral("PlannerAction"),
+         [](QWidget* parent, AppContext& windowContext) { ShowPlannerWindow(parent, windowContext); }},
+    };
+}
+
 void CreateWindows(AppContext& context)
 {
     // Before any window reads its file: what an interrupted save left behind.
     RemoveStaleDataFileCopies();
+    // Before the AZ/EL window builds its menu from them.
+    RegisterWindows(context);
 
     Form1 = new TForm1(nullptr, context);
     Form1->showMaximized();

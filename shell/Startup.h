@@ -9,7 +9,11 @@
 // and is handed context, which must outlive it. Needs a QApplication. First
 // removes what interrupted saves of the data files left in the working
 // directory.
-void CreateWindows(AppContext& context = App());
+void CreateWindows(AppContext& context);
+
+// Registers in context the windows of their own that the AZ/EL window's
+// context menu opens, in menu order: rotator tracking, the Planner.
+void RegisterWindows(AppContext& context);
 
 // Removes the temporary copies ("EMEData.Dat.XXXXXX", "SNData.Dat.XXXXXX")
 // that a save killed before its rename leaves in the working directory.

@@ -10,7 +10,7 @@
 class TForm4 : public TForm {
     Q_OBJECT
 public:
-    explicit TForm4(QWidget* parent = nullptr, AppContext& context = App());
+    TForm4(QWidget* parent, AppContext& context);
 
     // Size of the child window: 870 x 640 as designed at 143 pixels per
     // inch, scaled to a screen of logicalDpi, rounded half to even.

@@ -29,7 +29,7 @@ class TPanel;
 class TForm3 : public TForm {
     Q_OBJECT
 public:
-    explicit TForm3(QWidget* parent = nullptr, AppContext& context = App());
+    TForm3(QWidget* parent, AppContext& context);
 
     void FormActivate() override;
     // Saves the settings; raises the save's error (see SaveSettings) for the

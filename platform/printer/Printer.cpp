@@ -411,12 +411,7 @@ QString TPrinter::LastOutputFile() const
     return impl_->lastOutputFile;
 }
 
-TPrinter* Printer()
+std::unique_ptr<TPrinter> SetPrinter(std::unique_ptr<TPrinter> printer)
 {
-    return App().Printer();
-}
-
-TPrinter* SetPrinter(TPrinter* printer)
-{
-    return std::exchange(App().printer, std::unique_ptr<TPrinter>(printer)).release();
+    return std::exchange(App().printer, std::move(printer));
 }

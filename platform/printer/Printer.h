@@ -91,9 +91,6 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// The global printer object of the current application context; a plain
-// TPrinter is created on first use when none was installed.
-TPrinter* Printer();
-// Installs printer as the global one (the context takes ownership) and
-// returns the previous one, which the caller now owns.
-TPrinter* SetPrinter(TPrinter* printer);
+// Installs printer as the global one of the current application context
+// and returns the previous one (null when none was made yet).
+std::unique_ptr<TPrinter> SetPrinter(std::unique_ptr<TPrinter> printer);

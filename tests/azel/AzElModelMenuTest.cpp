@@ -43,9 +43,9 @@ protected:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
         QDir::setCurrent(dir.path());
         QLocale::setDefault(QLocale::c());
-        InstallErrorReporter([this](const QString& message) { errors << message; });
-        InstallClock(&clock);
-        SetMainFrame(&frame);
+        saved.Context().errorReporter = [this](const QString& message) { errors << message; };
+        saved.Context().clock = &clock;
+        saved.Context().frame = &frame;
         SetClock(QDateTime(QDate(2000, 1, 1), QTime(12, 0), QTimeZone::utc()));
 
         const std::string bytes = StationFileBytes({50, -10, 0, 0});
@@ -72,7 +72,7 @@ protected:
     {
         host = std::make_unique<QWidget>();
         host->resize(1024, 720);
-        form = new TForm2(host.get());
+        form = new TForm2(host.get(), saved.Context());
         form->setGeometry(0, 0, 1024, 720);
         host->show();
         form->FormActivate();
@@ -150,6 +150,38 @@ TEST_F(AzElModelMenu, StartsWithTheClassicSeries)
     EXPECT_EQ(Caption(18), TForm2::LiveTitle);
     EXPECT_EQ(Caption(70), QStringLiteral("402460")) << "the classic Earth-Moon distance";
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
+}
+
+// The entries for other windows are the ones the program registered in the
+// context, after the models, in their order; each opens over this window
+// with its context.
+TEST_F(AzElModelMenu, OtherWindowsAreTheProgramsEntries)
+{
+    const auto texts = [this] {
+        QStringList shown;
+        for (const QAction* action : Menu()->actions()) {
+            shown << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        }
+        return shown;
+    };
+    EXPECT_EQ(QStringList({"Classic series", "Precise (ERFA)"}), texts()) << "nothing registered";
+
+    std::vector<std::pair<QString, QWidget*>> opened;
+    const auto entry = [&](const char* text, const char* name) {
+        return WindowEntry{QString::fromUtf8(text), QString::fromLatin1(name),
+                           [&, text](QWidget* parent, AppContext& c) {
+                               EXPECT_EQ(&saved.Context(), &c);
+                               opened.emplace_back(QString::fromUtf8(text), parent);
+                           }};
+    };
+    saved.Context().windows = {entry("First…", "FirstAction"), entry("Second…", "SecondAction")};
+    Open();
+    EXPECT_EQ(QStringList({"Classic series", "Precise (ERFA)", "-", "First…", "Second…"}), texts());
+    ASSERT_NE(nullptr, Action("SecondAction"));
+    Action("SecondAction")->trigger();
+    ASSERT_EQ(1u, opened.size());
+    EXPECT_EQ(QStringLiteral("Second…"), opened[0].first);
+    EXPECT_EQ(form.data(), opened[0].second);
 }
 
 // Choosing the precise model fills the same panels from ComputeSky, marks the

@@ -55,14 +55,14 @@ protected:
         ASSERT_TRUE(dir.isValid());
         QDir::setCurrent(dir.path());
         QLocale::setDefault(QLocale::c());
-        InstallErrorReporter([this](const QString& message) { errors << message; });
-        InstallClock(&clock);
-        SetMainFrame(&frame);
+        saved.Context().errorReporter = [this](const QString& message) { errors << message; };
+        saved.Context().clock = &clock;
+        saved.Context().frame = &frame;
         SetClock(Utc(2000, 1, 1, 12, 0, 0));
 
         host = std::make_unique<QWidget>();
         host->resize(frame.width, 720);
-        form = new TForm2(host.get());
+        form = new TForm2(host.get(), saved.Context());
         form->setGeometry(0, 0, frame.width, 720);
         host->show();
     }
@@ -131,7 +131,7 @@ protected:
 
     std::array<double, 4> Stations() const
     {
-        const EphemerisState& s = Ephemeris();
+        const EphemerisState& s = saved.Context().ephemeris;
         return {s.Latitude1, s.Longitude1, s.Latitude2, s.Longitude2};
     }
     void ExpectStations(const std::array<double, 4>& expected) const
@@ -170,7 +170,7 @@ TEST_F(AzElWindow, ShowsEveryValueOfTheMomentWithTheMoonUp)
     WriteStations({50, -10, 0, 0});
     form->FormActivate();
 
-    const EphemerisState& state = Ephemeris();
+    const EphemerisState& state = saved.Context().ephemeris;
     EXPECT_NEAR(state.DayCount, -0.5, 0.0);
     EXPECT_NEAR(state.TimeOfDay, 0.5, 0.0);
     for (const PanelText& expected : J2000Noon) {
@@ -193,7 +193,7 @@ TEST_F(AzElWindow, ShowsEveryValueOfTheMomentWithTheMoonUp)
 
 TEST_F(AzElWindow, WorksOnTheContextItWasHandedNotTheCurrentOne)
 {
-    const EphemerisState before = Ephemeris();
+    const EphemerisState before = saved.Context().ephemeris;
     WriteStations({50, -10, 0, 0});
     FakeClock ownClock;
     ownClock.utc = Utc(2000, 1, 2, 6, 0, 0);
@@ -212,9 +212,9 @@ TEST_F(AzElWindow, WorksOnTheContextItWasHandedNotTheCurrentOne)
     EXPECT_NEAR(own.ephemeris.DayCount, 0.5, 0.0);
     EXPECT_NEAR(own.ephemeris.TimeOfDay, 0.25, 1e-9);
     EXPECT_NEAR(own.ephemeris.Latitude1, 50.0, 0.0);
-    EXPECT_NEAR(Ephemeris().DayCount, before.DayCount, 0.0);
-    EXPECT_NEAR(Ephemeris().TimeOfDay, before.TimeOfDay, 0.0);
-    EXPECT_NEAR(Ephemeris().Latitude1, before.Latitude1, 0.0);
+    EXPECT_NEAR(saved.Context().ephemeris.DayCount, before.DayCount, 0.0);
+    EXPECT_NEAR(saved.Context().ephemeris.TimeOfDay, before.TimeOfDay, 0.0);
+    EXPECT_NEAR(saved.Context().ephemeris.Latitude1, before.Latitude1, 0.0);
     EXPECT_EQ(ownForm->findChild<TPanel*>(QStringLiteral("Panel20"))->Caption(), QStringLiteral("06:00:00"));
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
@@ -287,11 +287,11 @@ TEST_F(AzElWindow, ClockTickFollowsTheClockOverMidnight)
     form->Timer1Timer();
     EXPECT_EQ(Caption(20), QStringLiteral("00:00:00"));
     EXPECT_EQ(Caption(17), QStringLiteral("01.Jan.2000"));
-    EXPECT_NEAR(Ephemeris().ClockDate, 36526, 0.0);
-    EXPECT_NEAR(Ephemeris().ClockTime, 0.0, 0.0);
+    EXPECT_NEAR(saved.Context().ephemeris.ClockDate, 36526, 0.0);
+    EXPECT_NEAR(saved.Context().ephemeris.ClockTime, 0.0, 0.0);
     // The update cycle ran on the new reading.
-    EXPECT_NEAR(Ephemeris().DayCount, -0.5, 0.0);
-    EXPECT_NEAR(Ephemeris().TimeOfDay, 0.0, 0.0);
+    EXPECT_NEAR(saved.Context().ephemeris.DayCount, -0.5, 0.0);
+    EXPECT_NEAR(saved.Context().ephemeris.TimeOfDay, 0.0, 0.0);
 }
 
 TEST_F(AzElWindow, DateEntryOpensWithTheLocalDateAndTimeEntryWithTheClockTime)
@@ -432,8 +432,8 @@ TEST_F(AzElWindow, SetTimeDrivesTheComputedValues)
     // The same as the live clock at midnight: the Moon below both horizons.
     EXPECT_EQ(P(27)->FontColor(), Blue);
     EXPECT_EQ(Caption(73), QStringLiteral("out of range"));
-    EXPECT_NEAR(Ephemeris().TimeOfDay, 0.0, 0.0);
-    EXPECT_NEAR(Ephemeris().DayCount, -0.5, 0.0);
+    EXPECT_NEAR(saved.Context().ephemeris.TimeOfDay, 0.0, 0.0);
+    EXPECT_NEAR(saved.Context().ephemeris.DayCount, -0.5, 0.0);
 }
 
 TEST_F(AzElWindow, OpeningAStationEntryRoundsItsValueToFourDecimals)
@@ -547,7 +547,7 @@ TEST_F(AzElWindow, ActivationReadsTheStationFile)
         if (c.bytes != nullptr) {
             WriteFile(c.bytes);
         }
-        Ephemeris().Latitude2 = 99;
+        saved.Context().ephemeris.Latitude2 = 99;
         form->FormActivate();
         EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
         ExpectStations(c.expected);
@@ -609,10 +609,10 @@ TEST_F(AzElWindow, StationFileReadOnlyInPartIsReportedAndKept)
         c.make();
         const auto before = std::filesystem::symlink_status(name).type();
         const std::string bytesBefore = FileBytes();
-        EphemerisState& state = Ephemeris();
+        EphemerisState& state = saved.Context().ephemeris;
         state.Latitude1 = state.Longitude1 = state.Latitude2 = state.Longitude2 = 77;
         errors.clear();
-        TForm2 fresh(host.get());
+        TForm2 fresh(host.get(), saved.Context());
         fresh.setGeometry(0, 0, frame.width, 720);
         fresh.FormActivate();
         ASSERT_EQ(errors.size(), 1);

@@ -38,20 +38,20 @@ protected:
     {
         // 1 March 2025, 06:00 UTC, whatever the real time.
         clock_.SetUtc(QDateTime(QDate(2025, 3, 1), QTime(6, 0), Qt::UTC));
-        InstallClock(&clock_);
-        window_ = std::make_unique<PlannerWindow>();
+        saved_.Context().clock = &clock_;
+        window_ = std::make_unique<PlannerWindow>(nullptr, saved_.Context());
         window_->resize(1000, 700);
         window_->findChild<QSpinBox*>("daysSpin")->setValue(2);
         window_->findChild<QDateEdit*>("dateEdit")->setDate(QDate(2025, 3, 1));
         window_->SetStations(Stations);
         Settle();
     }
-    void TearDown() override
-    {
-        window_.reset();
-    }
+    void TearDown() override { window_.reset(); }
 
-    void Settle() { ASSERT_TRUE(QTest::qWaitFor([this] { return !window_->Busy(); }, 20000)); }
+    void Settle()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !window_->Busy(); }, 20000));
+    }
 
     QLineSeries* Elevation(int station) const
     {
@@ -120,7 +120,8 @@ TEST_F(PlannerWindowTest, ShadedWindowsAreTheListedOnes)
         SCOPED_TRACE(i);
         EXPECT_EQ(expected[i].StartSecond, shaded[i].first);
         EXPECT_EQ(expected[i].EndSecond, shaded[i].second);
-        const QString start = QString::fromStdString(FormatUtcSecond(expected[i].StartSecond)).mid(0, 19).replace('T', ' ');
+        const QString start =
+            QString::fromStdString(FormatUtcSecond(expected[i].StartSecond)).mid(0, 19).replace('T', ' ');
         const QString end = QString::fromStdString(FormatUtcSecond(expected[i].EndSecond)).mid(0, 19).replace('T', ' ');
         EXPECT_EQ(start, table->item(static_cast<int>(i), 0)->text());
         EXPECT_EQ(end, table->item(static_cast<int>(i), 1)->text());
@@ -137,11 +138,13 @@ TEST_F(PlannerWindowTest, ListSortsByNumber)
     ASSERT_GE(table->rowCount(), 2);
     table->sortItems(5, Qt::DescendingOrder); // distance
     for (int row = 1; row < table->rowCount(); ++row) {
-        EXPECT_GE(table->item(row - 1, 5)->data(Qt::UserRole).toDouble(), table->item(row, 5)->data(Qt::UserRole).toDouble());
+        EXPECT_GE(table->item(row - 1, 5)->data(Qt::UserRole).toDouble(),
+                  table->item(row, 5)->data(Qt::UserRole).toDouble());
     }
     table->sortItems(2, Qt::AscendingOrder); // minutes: 99.5 before 100.0 though not as text
     for (int row = 1; row < table->rowCount(); ++row) {
-        EXPECT_LE(table->item(row - 1, 2)->data(Qt::UserRole).toDouble(), table->item(row, 2)->data(Qt::UserRole).toDouble());
+        EXPECT_LE(table->item(row - 1, 2)->data(Qt::UserRole).toDouble(),
+                  table->item(row, 2)->data(Qt::UserRole).toDouble());
     }
 }
 
@@ -243,16 +246,16 @@ TEST_F(PlannerWindowTest, ReadoutGivesDopplerWithThePreciseModel)
     };
     const double r1 = sky.Stations[0].Moon.RangeRateKmS;
     const double r2 = sky.Stations[1].Moon.RangeRateKmS;
-    const QString expected = QStringLiteral("Doppler at 144.100 MHz: echo 1 %1, echo 2 %2, 1 to 2 %3")
-                                 .arg(hz(DopplerEchoHz(144.1, r1)), hz(DopplerEchoHz(144.1, r2)),
-                                      hz(DopplerBetweenHz(144.1, r1, r2)));
+    const QString expected =
+        QStringLiteral("Doppler at 144.100 MHz: echo 1 %1, echo 2 %2, 1 to 2 %3")
+            .arg(hz(DopplerEchoHz(144.1, r1)), hz(DopplerEchoHz(144.1, r2)), hz(DopplerBetweenHz(144.1, r1, r2)));
     const QString text = window_->findChild<QLabel*>("readoutLabel")->text();
     EXPECT_TRUE(text.endsWith(expected)) << text.toStdString() << "\n" << expected.toStdString();
 }
 
 TEST_F(PlannerWindowTest, StationsComeFromTheProgramAtActivation)
 {
-    EphemerisState& state = Ephemeris();
+    EphemerisState& state = saved_.Context().ephemeris;
     const EphemerisState saved = state;
     state.Latitude1 = -33.9;
     state.Longitude1 = -151.2;
@@ -308,6 +311,109 @@ TEST_F(PlannerWindowTest, SavesChartAndList)
     EXPECT_THROW(window_->SaveList(nowhere + ".csv"), InOutError);
     EXPECT_THROW(window_->SaveChart(nowhere + ".png"), InOutError);
     EXPECT_THROW(window_->SaveChart(nowhere + ".svg"), InOutError);
+}
+
+} // namespace
+
+namespace {
+
+// The date field as the user types into it.
+class PlannerDateTyping : public PlannerWindowTest {
+protected:
+    void SetUp() override
+    {
+        PlannerWindowTest::SetUp();
+        // Shown and active, with whatever plan activation asks for done.
+        window_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        Settle();
+        DateEdit()->setFocus();
+    }
+
+    QDateEdit* DateEdit() const { return window_->findChild<QDateEdit*>("dateEdit"); }
+    QString Status() const { return window_->findChild<QLabel*>("statusLabel")->text(); }
+
+    // Types text over the field's whole text one key at a time, at a person's
+    // pace (what the field asks for is computed before the next key), then
+    // presses end; returns the first days of the plans shown meanwhile.
+    std::vector<QDate> Type(const QString& text, Qt::Key end)
+    {
+        std::vector<QDate> shown;
+        const QMetaObject::Connection c = QObject::connect(window_.get(), &PlannerWindow::PlanShown, [&] {
+            const long long day = window_->Shown().Request.StartSecond / 86400;
+            const CivilDate date = CivilFromDayNumber(static_cast<double>(day));
+            shown.emplace_back(date.Year, date.Month, date.Day);
+        });
+        QTest::keyClick(DateEdit(), Qt::Key_A, Qt::ControlModifier);
+        for (const QChar ch : text) {
+            QTest::keyClick(DateEdit(), ch.toLatin1());
+            Settle();
+        }
+        QTest::keyClick(DateEdit(), end);
+        Settle();
+        QObject::disconnect(c);
+        return shown;
+    }
+};
+
+// A date within the Planner's years is taken as typed, and the only plan
+// computed is the one for it.
+TEST_F(PlannerDateTyping, TypedDatesAreTakenAsTyped)
+{
+    struct Case {
+        const char* text;
+        QDate date;
+    };
+    for (const Case& c : {Case{"2099-12-31", QDate(2099, 12, 31)}, Case{"1999-07-04", QDate(1999, 7, 4)},
+                          Case{"2024-02-29", QDate(2024, 2, 29)}, Case{"1901-01-01", QDate(1901, 1, 1)}}) {
+        SCOPED_TRACE(c.text);
+        const std::vector<QDate> shown = Type(QString::fromLatin1(c.text), Qt::Key_Return);
+        EXPECT_EQ(c.date, DateEdit()->date());
+        EXPECT_EQ(QString::fromLatin1(c.text), DateEdit()->text());
+        ASSERT_EQ(1u, shown.size()) << "plans shown while typing";
+        EXPECT_EQ(c.date, shown.front());
+        EXPECT_EQ(SecondOfDay(DayNumberFromCivil(c.date.year(), c.date.month(), c.date.day())),
+                  window_->Shown().Request.StartSecond);
+        EXPECT_FALSE(Status().contains("not a date")) << Status().toStdString();
+    }
+}
+
+// A text that is no date within range is refused in words, on Enter and on
+// leaving the field; the plan and the date in force stay.
+TEST_F(PlannerDateTyping, ImpossibleDatesAreRefusedInWords)
+{
+    struct Case {
+        const char* text;
+        Qt::Key end;
+        const char* message;
+    };
+    const QDate before = DateEdit()->date();
+    const long long planned = window_->Shown().Request.StartSecond;
+    for (const Case& c : {
+             Case{"2026-02-31", Qt::Key_Return, "“2026-02-31” is not a date: February 2026 has 28 days."},
+             Case{"2024-04-31", Qt::Key_Tab, "“2024-04-31” is not a date: April 2024 has 30 days."},
+             Case{"2026-13-01", Qt::Key_Return, "“2026-13-01” is not a date: there is no month 13."},
+             Case{"2026-00-10", Qt::Key_Return, "“2026-00-10” is not a date: there is no month 0."},
+             Case{"2100-01-01", Qt::Key_Return,
+                  "2100-01-01 is outside the dates the Planner covers, 1901-01-01 to 2099-12-31."},
+             Case{"1900-12-31", Qt::Key_Return,
+                  "1900-12-31 is outside the dates the Planner covers, 1901-01-01 to 2099-12-31."},
+             Case{"2026-05", Qt::Key_Return, "“2026-05” is not a date: type it as YYYY-MM-DD."},
+         }) {
+        SCOPED_TRACE(c.text);
+        DateEdit()->setFocus();
+        const std::vector<QDate> shown = Type(QString::fromLatin1(c.text), c.end);
+        EXPECT_TRUE(shown.empty()) << "a plan was computed for a date not chosen";
+        EXPECT_EQ(before, DateEdit()->date());
+        EXPECT_EQ(planned, window_->Shown().Request.StartSecond);
+        EXPECT_TRUE(Status().startsWith(QString::fromUtf8(c.message))) << Status().toStdString();
+        EXPECT_TRUE(Status().contains(QStringLiteral("The plan stays for %1.").arg(before.toString(Qt::ISODate))))
+            << Status().toStdString();
+    }
+    // A date taken afterwards clears the refusal.
+    Type(QStringLiteral("2025-03-05"), Qt::Key_Return);
+    EXPECT_EQ(QDate(2025, 3, 5), DateEdit()->date());
+    EXPECT_FALSE(Status().contains("not a date")) << Status().toStdString();
 }
 
 } // namespace

@@ -24,36 +24,32 @@ TEST(AppContextTest, FreeFunctionsWorkOnTheInstalledContextOnly)
     FakeClock clock;
     FakeFrame frame;
     QStringList errors;
-    InstallClock(&clock);
-    SetMainFrame(&frame);
-    InstallErrorReporter([&](const QString& message) { errors << message; });
-    auto* printer = new RecordingPrinter;
-    delete SetPrinter(printer);
-    TForm form;
+    first.clock = &clock;
+    first.frame = &frame;
+    first.errorReporter = [&](const QString& message) { errors << message; };
+    auto owned = std::make_unique<RecordingPrinter>();
+    RecordingPrinter* printer = owned.get();
+    EXPECT_EQ(SetPrinter(std::move(owned)), nullptr);
+    TForm form(nullptr, first);
     NoteActiveForm(&form);
-    Ephemeris().Latitude1 = 12.5;
 
-    EXPECT_EQ(first.clock, &clock);
-    EXPECT_EQ(first.frame, &frame);
     EXPECT_EQ(first.printer.get(), printer);
     EXPECT_EQ(first.activeForm.data(), &form);
-    EXPECT_NEAR(first.ephemeris.Latitude1, 12.5, 0.0);
     EXPECT_EQ(&form.Context(), &first);
 
     EXPECT_EQ(InstallAppContext(&second), &first);
     EXPECT_EQ(&CurrentClock(), &SystemClock());
     EXPECT_EQ(MainFrame(), nullptr);
     EXPECT_EQ(ActiveForm(), nullptr);
-    EXPECT_NEAR(Ephemeris().Latitude1, 0.0, 0.0);
-    EXPECT_NE(Printer(), printer);
-    EXPECT_NEAR(Ephemeris().DegPerRad, 57.2957795131, 1e-10);
+    EXPECT_NE(second.Printer(), printer);
+    EXPECT_NEAR(second.ephemeris.DegPerRad, 57.2957795131, 1e-10);
 
     InstallAppContext(&first);
     EXPECT_EQ(&CurrentClock(), &clock);
-    EXPECT_EQ(Printer(), printer);
+    EXPECT_EQ(MainFrame(), &frame);
+    EXPECT_EQ(ActiveForm(), &form);
     ReportError(QStringLiteral("E"));
     EXPECT_EQ(errors, QStringList{QStringLiteral("E")});
-    EXPECT_EQ(&Ephemeris(), &Ephemeris());
 
     NoteActiveForm(nullptr);
     InstallAppContext(before);

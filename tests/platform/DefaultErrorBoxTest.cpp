@@ -49,7 +49,7 @@ protected:
     void SetUp() override
     {
         QApplication::setApplicationName(QStringLiteral("Quelmar"));
-        InstallErrorReporter(ErrorReporter());
+        saved_.Context().errorReporter = ErrorReporter();
     }
 
 private:

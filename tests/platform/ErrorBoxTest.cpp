@@ -6,8 +6,11 @@
 
 #include "QStringPrinter.h"
 #include <stdexcept>
+#include <utility>
 
+#include "ScopedAppState.h"
 #include "common/Errors.h"
+#include "platform/AppContext.h"
 #include "platform/ErrorBox.h"
 
 namespace {
@@ -16,14 +19,11 @@ class ErrorBoxTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        previous_ = InstallErrorReporter([this](const QString& message) { reported_.append(message); });
+        saved_.Context().errorReporter = [this](const QString& message) { reported_.append(message); };
     }
-    void TearDown() override { InstallErrorReporter(previous_); }
 
+    ScopedAppState saved_;
     QStringList reported_;
-
-private:
-    ErrorReporter previous_;
 };
 
 TEST_F(ErrorBoxTest, FailureEndsTheHandlerAndIsReported)
@@ -73,12 +73,13 @@ TEST_F(ErrorBoxTest, MessageKeepsNonAsciiText)
     EXPECT_EQ(reported_, QStringList{QStringLiteral("'12\u00b0' is not a valid floating point value")});
 }
 
-TEST_F(ErrorBoxTest, InstallingReturnsThePreviousReporter)
+TEST_F(ErrorBoxTest, TheContextsReporterAtTheTimeIsUsed)
 {
     QStringList inner;
-    ErrorReporter outer = InstallErrorReporter([&](const QString& message) { inner.append(message); });
+    ErrorReporter outer =
+        std::exchange(saved_.Context().errorReporter, [&](const QString& message) { inner.append(message); });
     ReportError(QStringLiteral("first"));
-    InstallErrorReporter(outer);
+    saved_.Context().errorReporter = outer;
     ReportError(QStringLiteral("second"));
     EXPECT_EQ(inner, QStringList{QStringLiteral("first")});
     EXPECT_EQ(reported_, QStringList{QStringLiteral("second")});

@@ -37,6 +37,7 @@ private:
 TEST(ScopedAppStateTest, PutsBackWhatATestChanged)
 {
     ScopedAppState outer;
+    AppContext& context = outer.Context();
     QTemporaryDir before;
     QTemporaryDir elsewhere;
     ASSERT_TRUE(before.isValid() && elsewhere.isValid());
@@ -45,65 +46,66 @@ TEST(ScopedAppStateTest, PutsBackWhatATestChanged)
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     FakeClock clock;
     FakeClock otherClock;
-    InstallClock(&clock);
+    context.clock = &clock;
     QStringList errors;
-    InstallErrorReporter([&](const QString& m) { errors << m; });
+    context.errorReporter = [&](const QString& m) { errors << m; };
     QStringList notices;
-    InstallPrintNoticeReporter([&](const QString& m) { notices << m; });
+    context.printNoticeReporter = [&](const QString& m) { notices << m; };
     FakeFrame frame;
     FakeFrame otherFrame;
-    SetMainFrame(&frame);
-    auto* printer = new RecordingPrinter;
-    delete SetPrinter(printer);
-    TForm form;
-    TForm otherForm;
+    context.frame = &frame;
+    auto owned = std::make_unique<RecordingPrinter>();
+    RecordingPrinter* printer = owned.get();
+    SetPrinter(std::move(owned));
+    TForm form(nullptr, context);
+    TForm otherForm(nullptr, context);
     NoteActiveForm(&form);
-    Ephemeris().Latitude1 = 12.5;
+    context.ephemeris.Latitude1 = 12.5;
     QStandardPaths::setTestModeEnabled(true);
 
     struct Case {
         const char* name;
-        std::function<void()> change;
+        std::function<void(AppContext&)> change;
     };
     const Case cases[] = {
-        {"working directory", [&] { ASSERT_TRUE(QDir::setCurrent(elsewhere.path())); }},
-        {"locale", [] { QLocale::setDefault(QLocale::c()); }},
-        {"clock", [&] { InstallClock(&otherClock); }},
-        {"system clock", [] { InstallClock(nullptr); }},
-        {"error reporter", [] { InstallErrorReporter([](const QString&) {}); }},
-        {"print notice reporter", [] { InstallPrintNoticeReporter([](const QString&) {}); }},
-        {"frame", [&] { SetMainFrame(&otherFrame); }},
-        {"no frame", [] { SetMainFrame(nullptr); }},
-        {"active form", [&] { NoteActiveForm(&otherForm); }},
-        {"no active form", [] { NoteActiveForm(nullptr); }},
-        {"ephemeris state", [] { Ephemeris().Latitude1 = -40; }},
-        {"standard paths test mode", [] { QStandardPaths::setTestModeEnabled(false); }},
-        {"printer", [] { delete SetPrinter(new RecordingPrinter); }},
+        {"working directory", [&](AppContext&) { ASSERT_TRUE(QDir::setCurrent(elsewhere.path())); }},
+        {"locale", [](AppContext&) { QLocale::setDefault(QLocale::c()); }},
+        {"clock", [&](AppContext& c) { c.clock = &otherClock; }},
+        {"error reporter", [](AppContext& c) { c.errorReporter = [](const QString&) {}; }},
+        {"print notice reporter", [](AppContext& c) { c.printNoticeReporter = [](const QString&) {}; }},
+        {"frame", [&](AppContext& c) { c.frame = &otherFrame; }},
+        {"active form", [&](AppContext&) { NoteActiveForm(&otherForm); }},
+        {"no active form", [](AppContext&) { NoteActiveForm(nullptr); }},
+        {"ephemeris state", [](AppContext& c) { c.ephemeris.Latitude1 = -40; }},
+        {"windows", [](AppContext& c) { c.windows.emplace_back(); }},
+        {"standard paths test mode", [](AppContext&) { QStandardPaths::setTestModeEnabled(false); }},
+        {"printer", [](AppContext&) { SetPrinter(std::make_unique<RecordingPrinter>()); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         {
             ScopedAppState guard;
-            c.change();
+            c.change(guard.Context());
         }
+        EXPECT_EQ(&App(), &context);
         EXPECT_EQ(QDir::currentPath(), beforeDir);
         EXPECT_EQ(QLocale().name(), QStringLiteral("de_DE"));
         EXPECT_EQ(&CurrentClock(), &clock);
         EXPECT_EQ(MainFrame(), &frame);
         EXPECT_EQ(ActiveForm(), &form);
-        EXPECT_NEAR(Ephemeris().Latitude1, 12.5, 0.0);
+        EXPECT_NEAR(context.ephemeris.Latitude1, 12.5, 0.0);
+        EXPECT_TRUE(context.windows.empty());
         EXPECT_TRUE(QStandardPaths::isTestModeEnabled());
-        EXPECT_EQ(Printer(), printer);
+        EXPECT_EQ(context.Printer(), printer);
         errors.clear();
         ReportError(QStringLiteral("E"));
         EXPECT_EQ(errors, QStringList{QStringLiteral("E")});
         notices.clear();
-        const PrintNoticeReporter notice = InstallPrintNoticeReporter(nullptr);
-        ASSERT_TRUE(notice);
-        notice(QStringLiteral("N"));
-        InstallPrintNoticeReporter(notice);
+        ASSERT_TRUE(context.printNoticeReporter);
+        context.printNoticeReporter(QStringLiteral("N"));
         EXPECT_EQ(notices, QStringList{QStringLiteral("N")});
     }
+    NoteActiveForm(nullptr);
 }
 
 TEST(ScopedAppStateTest, StartsTheTestWithNothingOfTheOneBefore)
@@ -111,23 +113,24 @@ TEST(ScopedAppStateTest, StartsTheTestWithNothingOfTheOneBefore)
     ScopedAppState outer;
     FakeClock clock;
     FakeFrame frame;
-    TForm form;
-    InstallClock(&clock);
-    SetMainFrame(&frame);
+    TForm form(nullptr, outer.Context());
+    outer.Context().clock = &clock;
+    outer.Context().frame = &frame;
     NoteActiveForm(&form);
-    Ephemeris().Latitude1 = 12.5;
-    auto* printer = new RecordingPrinter;
-    delete SetPrinter(printer);
+    outer.Context().ephemeris.Latitude1 = 12.5;
+    auto owned = std::make_unique<RecordingPrinter>();
+    RecordingPrinter* printer = owned.get();
+    SetPrinter(std::move(owned));
     {
         ScopedAppState guard;
         EXPECT_EQ(&CurrentClock(), &SystemClock());
         EXPECT_EQ(MainFrame(), nullptr);
         EXPECT_EQ(ActiveForm(), nullptr);
-        EXPECT_NEAR(Ephemeris().Latitude1, 0.0, 0.0);
+        EXPECT_NEAR(guard.Context().ephemeris.Latitude1, 0.0, 0.0);
         EXPECT_EQ(SetPrinter(nullptr), nullptr);
         EXPECT_EQ(&guard.Context(), &App());
     }
-    EXPECT_EQ(Printer(), printer);
+    EXPECT_EQ(outer.Context().Printer(), printer);
     NoteActiveForm(nullptr);
 }
 
@@ -137,7 +140,7 @@ TEST(ScopedAppStateTest, DeletesThePrinterATestInstalled)
     bool deleted = false;
     {
         ScopedAppState guard;
-        delete SetPrinter(new WatchedPrinter(deleted));
+        SetPrinter(std::make_unique<WatchedPrinter>(deleted));
         EXPECT_FALSE(deleted);
     }
     EXPECT_TRUE(deleted);

@@ -66,20 +66,20 @@ protected:
         // 15 March 2024, 10:30 in the morning, wherever the test runs.
         clock_.utc = QDateTime(QDate(2024, 3, 15), QTime(10, 30), QTimeZone::utc());
         clock_.local = QDateTime(QDate(2024, 3, 15), QTime(10, 30));
-        InstallClock(&clock_);
+        saved_.Context().clock = &clock_;
         frame_.width = 1280;
         frame_.height = 1024;
         frame_.rowHeight = 63;
         frame_.caption = QStringLiteral("S/N");
-        SetMainFrame(&frame_);
-        InstallErrorReporter([this](const QString& m) { errors << m; });
-        InstallPrintNoticeReporter([this](const QString& m) { notices << m; });
-        Ephemeris().Latitude1 = 50;
-        Ephemeris().Longitude1 = -10;
-        Ephemeris().Latitude2 = 0;
-        Ephemeris().Longitude2 = 0;
+        saved_.Context().frame = &frame_;
+        saved_.Context().errorReporter = [this](const QString& m) { errors << m; };
+        saved_.Context().printNoticeReporter = [this](const QString& m) { notices << m; };
+        saved_.Context().ephemeris.Latitude1 = 50;
+        saved_.Context().ephemeris.Longitude1 = -10;
+        saved_.Context().ephemeris.Latitude2 = 0;
+        saved_.Context().ephemeris.Longitude2 = 0;
         UsePrinter(new RecordingPrinter);
-        form = std::make_unique<TForm7>();
+        form = std::make_unique<TForm7>(nullptr, saved_.Context());
     }
 
     void TearDown() override
@@ -91,7 +91,7 @@ protected:
     template <typename P>
     P* UsePrinter(P* printer)
     {
-        delete SetPrinter(printer);
+        saved_.Context().printer.reset(printer);
         printer_ = printer;
         return printer;
     }
@@ -519,9 +519,9 @@ TEST_F(TForm7Test, ASmallFrameNeverPutsTheWindowOffScreen)
     small.rowHeight = 8;
     small.caption = QStringLiteral("S/N");
     MainFrameInfo* previous = MainFrame();
-    SetMainFrame(&small);
-    TForm7 window;
-    SetMainFrame(previous);
+    saved_.Context().frame = &small;
+    TForm7 window(nullptr, saved_.Context());
+    saved_.Context().frame = previous;
     EXPECT_GE(window.pos().x(), 0);
     EXPECT_GE(window.pos().y(), 0);
 }

@@ -44,16 +44,16 @@ protected:
         }
         QDir::setCurrent(workDir_.path());
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        InstallClock(&clock_);
-        InstallErrorReporter([this](const QString& m) { errors << m; });
-        InstallPrintNoticeReporter([this](const QString& m) { notices << m; });
+        saved_.Context().clock = &clock_;
+        saved_.Context().errorReporter = [this](const QString& m) { errors << m; };
+        saved_.Context().printNoticeReporter = [this](const QString& m) { notices << m; };
         // Longyearbyen (78.22 N, 15.65 E) and Arecibo (18.34 N, 66.75 W).
-        Ephemeris().Latitude1 = 78.22;
-        Ephemeris().Longitude1 = -15.65;
-        Ephemeris().Latitude2 = 18.34;
-        Ephemeris().Longitude2 = 66.75;
-        SetPrinter(new TPrinter);
-        form = std::make_unique<TForm7>();
+        saved_.Context().ephemeris.Latitude1 = 78.22;
+        saved_.Context().ephemeris.Longitude1 = -15.65;
+        saved_.Context().ephemeris.Latitude2 = 18.34;
+        saved_.Context().ephemeris.Longitude2 = 66.75;
+        saved_.Context().printer = std::make_unique<TPrinter>();
+        form = std::make_unique<TForm7>(nullptr, saved_.Context());
     }
 
     void TearDown() override
@@ -91,13 +91,13 @@ TEST_F(PdfJobTest, ADayAtFiveMinutesFillsEightA4PortraitPages)
     // page holds its date line and 37 rows: seven full pages take rows 0 to
     // 258, the eighth rows 259 to 289 with the midnight date line among them.
     for (int minutes = 0; minutes <= 24 * 60 + 5; minutes += 5) {
-        EphemerisState probe = Ephemeris();
+        EphemerisState probe = saved_.Context().ephemeris;
         probe.DayCount = DayNumberFromCivil(2025, 1, 11) - 36526.5;
         probe.TimeOfDay = minutes / 1440.0;
         ComputeStationsAndBodies(probe);
         ASSERT_GE(probe.MoonElevation1, 0) << "precondition: the Moon is up at minute " << minutes;
     }
-    TPrinter* printer = Printer();
+    TPrinter* printer = saved_.Context().Printer();
     const int pdf = printer->Printers().indexOf(TPrinter::PdfPrinterName());
     ASSERT_GE(pdf, 0);
     printer->SetPrinterIndex(pdf);

@@ -56,7 +56,7 @@ TEST(CupsQueueTest, ShortTablePrintsThroughTheDefaultQueue)
         if (page > 1)
             printer.NewPage();
         TCanvas& canvas = printer.Canvas();
-        PrintPageHeader(canvas, Ephemeris());
+        PrintPageHeader(canvas, EphemerisState{});
         canvas.SetPenWidth(2);
         canvas.SetFontHeight(42);
         for (int line = 0; line < 5; ++line) {

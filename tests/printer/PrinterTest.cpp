@@ -43,7 +43,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(QDir::setCurrent(dir.path()));
         clock.SetLocal(QDateTime(QDate(2026, 12, 16), QTime(14, 3, 22)));
-        InstallClock(&clock);
+        saved.Context().clock = &clock;
         printer = std::make_unique<TPrinter>();
         // Our PDF printer, whatever queues the machine has.
         printer->SetPrinterIndex(printer->Printers().indexOf(TPrinter::PdfPrinterName()));
@@ -411,19 +411,19 @@ TEST_F(PdfPrinterTest, PageIsDrawnInTenthsOfMillimetresFromThePrintableCorner)
 
 TEST(GlobalPrinterTest, SetPrinterInstallsAndReturnsThePrevious)
 {
-    auto* mine = new TPrinter;
-    TPrinter* before = SetPrinter(mine);
-    EXPECT_EQ(Printer(), mine);
+    ScopedAppState saved;
+    auto owned = std::make_unique<TPrinter>();
+    TPrinter* mine = owned.get();
+    EXPECT_EQ(SetPrinter(std::move(owned)), nullptr) << "none made yet";
+    EXPECT_EQ(saved.Context().Printer(), mine);
 
     // Without one installed, a plain printer is made on first use.
-    EXPECT_EQ(SetPrinter(nullptr), mine);
-    TPrinter* made = Printer();
+    const std::unique_ptr<TPrinter> back = SetPrinter(nullptr);
+    EXPECT_EQ(back.get(), mine);
+    TPrinter* made = saved.Context().Printer();
     ASSERT_NE(made, nullptr);
-    EXPECT_EQ(Printer(), made);
-
-    EXPECT_EQ(SetPrinter(before), made);
-    delete made;
-    delete mine;
+    EXPECT_NE(made, mine);
+    EXPECT_EQ(saved.Context().Printer(), made);
 }
 
 } // namespace

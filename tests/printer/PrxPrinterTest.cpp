@@ -47,8 +47,8 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(QDir::setCurrent(dir.path()));
-        InstallClock(&clock);
-        InstallErrorReporter([this](const QString& m) { errors << m; });
+        saved.Context().clock = &clock;
+        saved.Context().errorReporter = [this](const QString& m) { errors << m; };
         printer = std::make_unique<TPrxPrinter>();
         printer->SetPrinterIndex(printer->Printers().indexOf(TPrinter::PdfPrinterName()));
     }
@@ -180,13 +180,13 @@ TEST_F(PrxPrinterTest, ChoosePrinterReturnsTheDialogsAnswer)
 
 TEST(InstallPrxPrinterTest, ReplacesTheGlobalPrinter)
 {
-    TPrinter* before = SetPrinter(new TPrinter);
+    ScopedAppState saved;
+    saved.Context().printer = std::make_unique<TPrinter>();
     InstallPrxPrinter();
-    auto* installed = dynamic_cast<TPrxPrinter*>(Printer());
+    auto* installed = dynamic_cast<TPrxPrinter*>(saved.Context().Printer());
     ASSERT_NE(installed, nullptr);
     InstallPrxPrinter();
-    EXPECT_NE(dynamic_cast<TPrxPrinter*>(Printer()), nullptr);
-    delete SetPrinter(before);
+    EXPECT_NE(dynamic_cast<TPrxPrinter*>(saved.Context().Printer()), nullptr);
 }
 
 // The dialog on a recording printer with three printers, the second current.
@@ -194,7 +194,7 @@ class DruckerWahlTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        InstallErrorReporter([this](const QString& m) { errors << m; });
+        saved.Context().errorReporter = [this](const QString& m) { errors << m; };
         printer.Names = {QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")};
         printer.Index = 1;
         dialog = std::make_unique<TFrmDruckerWahl>(printer);

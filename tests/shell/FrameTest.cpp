@@ -109,7 +109,7 @@ protected:
     {
         ASSERT_TRUE(dir_.isValid());
         ASSERT_TRUE(QDir::setCurrent(dir_.path()));
-        InstallErrorReporter([this](const QString& m) { errors_ << m; });
+        saved_.Context().errorReporter = [this](const QString& m) { errors_ << m; };
     }
 
     void TearDown() override
@@ -119,7 +119,7 @@ protected:
 
     TForm1& MakeFrame()
     {
-        frame_ = std::make_unique<TForm1>();
+        frame_ = std::make_unique<TForm1>(nullptr, saved_.Context());
         return *frame_;
     }
 
@@ -299,8 +299,10 @@ TEST_F(FrameTest, IconFileInTheWorkingDirectory)
 // set, its deactivation raises, as a window's does when its save fails.
 class LoggingForm : public TForm {
 public:
-    LoggingForm(QString name, QStringList& log)
-        : name_(std::move(name)), log_(log)
+    LoggingForm(QString name, QStringList& log, AppContext& context)
+        : TForm(nullptr, context)
+        , name_(std::move(name))
+        , log_(log)
     {
     }
     void FormActivate() override { log_ << name_ + "+"; }
@@ -333,8 +335,8 @@ protected:
     {
         FrameTest::SetUp();
         TForm1& frame = MakeFrame();
-        a_ = new LoggingForm("A", log_);
-        b_ = new LoggingForm("B", log_);
+        a_ = new LoggingForm("A", log_, saved_.Context());
+        b_ = new LoggingForm("B", log_, saved_.Context());
         childA_ = frame.AddChildForm(a_);
         childB_ = frame.AddChildForm(b_);
         frame.show();
@@ -365,7 +367,7 @@ TEST_F(FrameActivationTest, SwitchingChildrenDeactivatesBeforeActivating)
 
 TEST_F(FrameActivationTest, AnotherWindowOfTheProgramAndBack)
 {
-    LoggingForm other("W", log_);
+    LoggingForm other("W", log_, saved_.Context());
     other.show();
     other.activateWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveForm() == static_cast<TForm*>(&other); }));
@@ -459,7 +461,7 @@ TEST_F(FrameActivationTest, ShowBringsBackAMinimisedChildMaximised)
 
 TEST_F(FrameActivationTest, ShowOfATopLevelFormMakesItTheActiveOne)
 {
-    LoggingForm other("W", log_);
+    LoggingForm other("W", log_, saved_.Context());
     ShowForm(&other);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveForm() == static_cast<TForm*>(&other); }));
     EXPECT_TRUE(other.isVisible());
@@ -472,7 +474,7 @@ TEST_F(FrameTest, EmptyChildOnlyMinimisesWhenClosed)
 {
     TForm1& frame = MakeFrame();
     frame.show();
-    QPointer<TForm4> form = new TForm4();
+    QPointer<TForm4> form = new TForm4(nullptr, saved_.Context());
     QPointer<QMdiSubWindow> child = frame.AddChildForm(form);
     child->show();
     EXPECT_EQ(form->windowTitle(), "Form4");

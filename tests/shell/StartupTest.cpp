@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
@@ -14,6 +15,7 @@
 #include <ostream>
 
 #include "azel/DERErid.h"
+#include "planner/PlannerWindow.h"
 #include "platform/Clock.h"
 #include "platform/ErrorBox.h"
 #include "platform/Form.h"
@@ -25,6 +27,7 @@
 #include "shell/Startup.h"
 #include "shell/Unit4.h"
 #include "snr/EME_SN.h"
+#include "tracking/TrackingWindow.h"
 
 #include "FakeClock.h"
 #include "QStringPrinter.h"
@@ -53,9 +56,9 @@ protected:
     {
         ASSERT_TRUE(dir_.isValid());
         ASSERT_TRUE(QDir::setCurrent(dir_.path()));
-        InstallErrorReporter([this](const QString& m) { errors_ << m; });
-        InstallClock(&clock_);
-        CreateWindows();
+        saved_.Context().errorReporter = [this](const QString& m) { errors_ << m; };
+        saved_.Context().clock = &clock_;
+        CreateWindows(saved_.Context());
         // The ticking clock must not interfere with what the tests drive.
         Form2->Timer1->stop();
     }
@@ -122,6 +125,35 @@ TEST_F(StartupTest, EachWindowOnceWithTheAzElWindowActiveInFront)
     EXPECT_EQ(Form2->Panel17->Caption(), DateToStrWithMonthName(36526));
     EXPECT_EQ(Form2->Panel20->Caption(), "12:00:00");
     EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
+}
+
+// The AZ/EL window's menu opens the other windows the program composes, one
+// of each over the AZ/EL window, working from the program's context.
+TEST_F(StartupTest, AzElMenuOpensTheProgramsOtherWindows)
+{
+    auto* menu = Form2->findChild<QMenu*>(QStringLiteral("AzElContextMenu"));
+    ASSERT_NE(nullptr, menu);
+    QStringList texts;
+    for (const QAction* action : menu->actions()) {
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
+    EXPECT_EQ(QStringList({"Classic series", "Precise (ERFA)", "-", "Rotator tracking…", "Planner…"}), texts);
+
+    for (int time = 0; time < 2; ++time) {
+        SCOPED_TRACE(time);
+        Form2->findChild<QAction*>(QStringLiteral("PlannerAction"))->trigger();
+        Form2->findChild<QAction*>(QStringLiteral("RotatorTrackingAction"))->trigger();
+        const QList<PlannerWindow*> planners =
+            Form2->findChildren<PlannerWindow*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(1, planners.size());
+        EXPECT_TRUE(planners[0]->isVisible());
+        EXPECT_EQ(&saved_.Context(), &planners[0]->Context());
+        const QList<TrackingWindow*> trackers =
+            Form2->findChildren<TrackingWindow*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(1, trackers.size());
+        EXPECT_TRUE(trackers[0]->isVisible());
+    }
+    QTRY_VERIFY(!Form2->findChild<PlannerWindow*>()->Busy());
 }
 
 TEST_F(StartupTest, ButtonsShowTheWindowsThatExist)
@@ -255,7 +287,7 @@ TEST_F(StartupTest, StationFileWithABadLineSurvivesStartAndEnd)
         ASSERT_EQ(out.write(file), file.size());
     }
     errors_.clear();
-    CreateWindows();
+    CreateWindows(saved_.Context());
     Form2->Timer1->stop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveForm() == static_cast<TForm*>(Form2); }));
     QTest::qWait(50);
@@ -286,7 +318,7 @@ TEST_F(StartupTest, StaleTemporaryCopiesOfTheDataFilesAreRemoved)
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write("1\r\n");
     }
-    CreateWindows();
+    CreateWindows(saved_.Context());
     Form2->Timer1->stop();
     for (const QString& name : stale) {
         EXPECT_FALSE(QFile::exists(dir_.filePath(name))) << name.toStdString();

@@ -76,13 +76,13 @@ protected:
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(QDir::setCurrent(dir.path()));
         QLocale::setDefault(GetParam().locale);
-        InstallErrorReporter([this](const QString& message) { errors.push_back(message); });
+        saved.Context().errorReporter = [this](const QString& message) { errors.push_back(message); };
         // Odd sizes put the centred position on a half: it goes to the even pixel.
         frame.width = 1281;
         frame.height = 1025;
         frame.rowHeight = 62;
-        SetMainFrame(&frame);
-        form = std::make_unique<TForm3>();
+        saved.Context().frame = &frame;
+        form = std::make_unique<TForm3>(nullptr, saved.Context());
     }
 
     void TearDown() override
@@ -300,7 +300,7 @@ TEST_P(SnWindowTest, KeyReleaseTakesTheEntryAndRecomputes)
 
     for (const EntryCase& c : cases) {
         SCOPED_TRACE(c.name);
-        form = std::make_unique<TForm3>();
+        form = std::make_unique<TForm3>(nullptr, saved.Context());
         form->FormActivate();
         errors.clear();
 
@@ -351,7 +351,7 @@ TEST_P(SnWindowTest, TypingFromScratchIsNeverInterrupted)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        form = std::make_unique<TForm3>();
+        form = std::make_unique<TForm3>(nullptr, saved.Context());
         form->FormActivate();
         QLineEdit* edit = Find<QLineEdit>(c.edit);
         QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
@@ -478,7 +478,7 @@ TEST_P(SnWindowTest, TypedBandIsKeptAndLeavesThePathLoss)
     lines[0] = "10 GHz";
     EXPECT_EQ(ReadFile(), FileOf(lines));
 
-    auto second = std::make_unique<TForm3>();
+    auto second = std::make_unique<TForm3>(nullptr, saved.Context());
     second->FormActivate();
     EXPECT_EQ(second->findChild<QComboBox*>(QStringLiteral("ComboBox1"))->currentText(), QStringLiteral("10 GHz"));
     EXPECT_EQ(second->Inputs().BandName, "10 GHz");
@@ -756,7 +756,7 @@ TEST_P(SnWindowTest, BandTextWithControlCharactersCannotSplitTheFile)
 // window saves the settings, closing included.
 TEST_P(SnWindowTest, ActivationThroughTheWindowSystem)
 {
-    TForm other;
+    TForm other(nullptr, saved.Context());
     other.setObjectName(QStringLiteral("other"));
     other.resize(200, 100);
     const auto activate = [](QWidget* w) {

@@ -41,6 +41,7 @@ public:
     ScopedAppState& operator=(const ScopedAppState&) = delete;
 
     AppContext& Context() { return context_; }
+    const AppContext& Context() const { return context_; }
 
 private:
     QString dir_;
