@@ -19,6 +19,9 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
+// How long an interrupted exchange still waits for its reply, seconds.
+constexpr double StopGraceSeconds = 0.2;
+
 int Milliseconds(double seconds)
 {
     return static_cast<int>(std::clamp(std::ceil(seconds * 1000), 0.0, 3.6e6));
@@ -62,10 +65,10 @@ PollResult WaitFor(int fd, short events, SteadyClock::time_point deadline, const
                 continue;
             return PollResult::Failed;
         }
-        if (stop && (fds[1].revents & POLLIN))
-            return PollResult::Stopped;
         if (result > 0 && fds[0].revents != 0)
             return PollResult::Ready;
+        if (stop && (fds[1].revents & POLLIN))
+            return PollResult::Stopped;
     }
 }
 
@@ -245,13 +248,23 @@ std::optional<RotatorReply> RotctldClient::Exchange(const RotatorCommand& comman
         return std::nullopt;
     }
     const StopSignal* stop = interruptible ? stop_ : nullptr;
-    const SteadyClock::time_point deadline = After(timeouts_.ReplySeconds);
+    SteadyClock::time_point deadline = After(timeouts_.ReplySeconds);
     const std::string bytes = EncodeCommand(command);
     auto fail = [&](std::string why) -> std::optional<RotatorReply> {
         error = std::move(why);
         Close();
         return std::nullopt;
     };
+    // A stop does not cut a reply that is about to come: a daemon that
+    // answers within the grace keeps the connection, for the stop and park
+    // commands that follow; one that does not is left at once.
+    bool interrupted = false;
+    auto stopping = [&] {
+        interrupted = true;
+        stop = nullptr;
+        deadline = std::min(deadline, After(StopGraceSeconds));
+    };
+    auto stopped = [&] { return "stopped while waiting for the reply to \"" + CommandText(command) + "\""; };
 
     std::size_t sent = 0;
     while (sent < bytes.size()) {
@@ -266,7 +279,11 @@ std::optional<RotatorReply> RotctldClient::Exchange(const RotatorCommand& comman
             const PollResult waited = WaitFor(socket_, POLLOUT, deadline, stop);
             if (waited == PollResult::Ready)
                 continue;
-            return fail(waited == PollResult::Stopped ? "stopped" : "cannot send \"" + CommandText(command) + "\"");
+            if (waited == PollResult::Stopped) {
+                stopping();
+                continue;
+            }
+            return fail(interrupted ? stopped() : "cannot send \"" + CommandText(command) + "\"");
         }
         return fail("cannot send \"" + CommandText(command) + "\": " + SystemError(errno));
     }
@@ -277,10 +294,14 @@ std::optional<RotatorReply> RotctldClient::Exchange(const RotatorCommand& comman
     char buffer[1024];
     for (;;) {
         const PollResult waited = WaitFor(socket_, POLLIN, deadline, stop);
+        if (waited == PollResult::Stopped) {
+            stopping();
+            continue;
+        }
+        if (waited == PollResult::TimedOut && interrupted)
+            return fail(stopped());
         if (waited == PollResult::TimedOut)
             return fail("no reply to \"" + CommandText(command) + "\" within " + FormatSeconds(timeouts_.ReplySeconds));
-        if (waited == PollResult::Stopped)
-            return fail("stopped");
         if (waited == PollResult::Failed)
             return fail(SystemError(errno));
         const ssize_t n = ::recv(socket_, buffer, sizeof buffer, 0);
