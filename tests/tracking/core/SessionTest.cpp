@@ -165,6 +165,47 @@ struct Timed {
     std::string Text;
 };
 
+struct ClockedRun {
+    std::vector<Timed> Connection; ///< "+ " or "- " and the message
+    std::vector<TrackerEvent> Events;
+    std::string Result;
+
+    std::vector<std::string> Messages() const
+    {
+        std::vector<std::string> texts;
+        for (const Timed& t : Connection)
+            texts.push_back(t.Text);
+        return texts;
+    }
+};
+
+// A session against 127.0.0.1:port run to its end on a jumping clock:
+// `seconds` of session time pass in the time its exchanges take. The
+// client's timeouts are the short ones, in real time.
+ClockedRun RunClocked(int port, double seconds, TrackerSettings trackerSettings = {}, SessionSettings settings = {},
+                      const std::function<void(JumpingClock&)>& prepare = {})
+{
+    StopSignal stop;
+    JumpingClock clock(stop, 1000 + seconds);
+    if (prepare)
+        prepare(clock);
+    Tracker tracker(trackerSettings);
+    RotctldClient client("127.0.0.1", port, ShortTimeouts(), &stop);
+    ClockedRun run;
+    SessionObserver observer;
+    observer.Connection = [&](bool connected, const std::string& message) {
+        run.Connection.push_back({clock.Now(), (connected ? "+ " : "- ") + message});
+    };
+    observer.Event = [&](const TrackerEvent& event) { run.Events.push_back(event); };
+    run.Result = RunTrackingSession(
+        tracker, client,
+        [] {
+            return AzEl{100, 30};
+        },
+        settings, stop, observer, clock);
+    return run;
+}
+
 int Count(const std::vector<std::string>& messages, const std::string& part)
 {
     int n = 0;
@@ -287,11 +328,9 @@ TEST(SessionTest, BrokenConnectionsAreRenewed)
                 return c.firstAnswerToPosition;
             return IdealRotator(line, az, el);
         });
-        RunningSession session(daemon.Port(), {}, ShortSession(), {100, 30});
-        ASSERT_TRUE(session.WaitUntil([](auto& messages, auto&) { return Count(messages, "+ connected") == 2; }));
-        // Settle a few ticks on the second connection.
-        std::this_thread::sleep_for(200ms);
-        const std::vector<std::string> messages = session.ConnectionMessages();
+        const ClockedRun run = RunClocked(daemon.Port(), 10);
+        const std::vector<std::string> messages = run.Messages();
+        EXPECT_EQ(Count(messages, "+ connected"), 2) << Joined(messages);
         EXPECT_EQ(Count(messages, c.message), 1) << Joined(messages);
 
         const std::vector<std::vector<std::string>> lines = daemon.Lines();
@@ -314,19 +353,15 @@ TEST(SessionTest, RefusedMoveIsToldWithoutReconnecting)
             return std::string("RPRT -1\n");
         return IdealRotator(line, az, el);
     });
-    RunningSession session(daemon.Port());
-    ASSERT_TRUE(session.WaitUntil([](auto&, auto& events) {
-        for (const TrackerEvent& e : events)
-            if (e.Kind == TrackerEventKind::RotatorError)
-                return true;
-        return false;
-    }));
-    std::this_thread::sleep_for(300ms);
-    for (const TrackerEvent& e : session.Events()) {
+    const ClockedRun run = RunClocked(daemon.Port(), 30);
+    int errors = 0;
+    for (const TrackerEvent& e : run.Events) {
         if (e.Kind == TrackerEventKind::RotatorError) {
+            ++errors;
             EXPECT_EQ(e.Message, "the rotator refused the move to az 100.0 el 30.0 (RPRT -1: invalid parameter)");
         }
     }
+    EXPECT_EQ(errors, 1);
     EXPECT_EQ(daemon.Connections(), 1);
     // Not retried every tick while the Moon stands still.
     int moves = 0;
@@ -439,17 +474,9 @@ TEST(SessionTest, UnusableLimitsKeepTheRotatorStill)
                 return std::string("1\n1\n") + c.limits + "rot_type=AzEl\ndone\n";
             return IdealRotator(line, az, el);
         });
-        RunningSession session(daemon.Port());
-        ASSERT_TRUE(session.WaitUntil([&](auto&, auto& events) {
-            for (const TrackerEvent& e : events)
-                if (e.Message.find("cannot be used") != std::string::npos)
-                    return true;
-            return false;
-        })) << Joined(session.ConnectionMessages());
-        std::this_thread::sleep_for(200ms);
-        session.Stop();
+        const ClockedRun run = RunClocked(daemon.Port(), 20);
         std::string said;
-        for (const TrackerEvent& e : session.Events())
+        for (const TrackerEvent& e : run.Events)
             said += e.Message + "\n";
         EXPECT_NE(said.find(c.problem), std::string::npos) << said;
         EXPECT_EQ(said.find("unexpected reply"), std::string::npos) << said;
@@ -482,30 +509,17 @@ TEST(SessionTest, LostDaemonIsNoticedWhileNothingMoves)
         double az = 0, el = 0;
         auto daemon =
             std::make_unique<FakeDaemon>([&](int, const std::string& line) { return IdealRotator(line, az, el); });
-        const int port = daemon->Port();
-        StopSignal stop;
-        JumpingClock clock(stop, 1100);
-        clock.At(Death, [&] { daemon.reset(); });
         TrackerSettings trackerSettings;
         trackerSettings.MinElevationDeg = c.minElevation;
         trackerSettings.Park = c.park;
-        Tracker tracker(trackerSettings);
-        RotctldClient client("127.0.0.1", port, ShortTimeouts(), &stop);
         SessionSettings settings;
         settings.IntervalSeconds = c.interval;
-        std::vector<Timed> said;
-        SessionObserver observer;
-        observer.Connection = [&](bool, const std::string& message) { said.push_back({clock.Now(), message}); };
-        const std::string result = RunTrackingSession(
-            tracker, client,
-            [] {
-                return AzEl{100, 30};
-            },
-            settings, stop, observer, clock);
-        EXPECT_EQ(result, "");
+        const ClockedRun run = RunClocked(daemon->Port(), 100, trackerSettings, settings,
+                                          [&](JumpingClock& clock) { clock.At(Death, [&] { daemon.reset(); }); });
+        EXPECT_EQ(run.Result, "");
         std::string text;
         std::optional<double> lost;
-        for (const Timed& t : said) {
+        for (const Timed& t : run.Connection) {
             text += std::to_string(t.Time) + " " + t.Text + "\n";
             if (!lost && t.Text.find(" lost: ") != std::string::npos)
                 lost = t.Time;
