@@ -34,16 +34,20 @@ constexpr OptionDefinition OwnOptions[] = {
 
 constexpr std::string_view ModelHelp = "ephemeris model (default precise)";
 
-constexpr std::string_view Description =
-    "Points a rotator at the Moon through the rotator daemon (rotctld): every\n"
-    "interval the Moon's azimuth and elevation for the tracked station, and a\n"
-    "move when it has left the deadband. The rotator's limits are read at\n"
-    "connect; a travel wider than a turn is used without unwinding in mid-pass,\n"
-    "and unwound only while the Moon is below the horizon. A refused or lost\n"
-    "connection is tried again with growing pauses up to 30 s, for as long as\n"
-    "the command runs. One line per move on stdout: UTC time, the Moon's\n"
-    "azimuth and elevation, the commanded and the reported position.\n"
-    "Ctrl-C or SIGTERM stops the rotator (and parks it with --park-on-exit).";
+constexpr std::string_view Description = "Points a rotator at the Moon through the rotator daemon (rotctld): every\n"
+                                         "interval the Moon's azimuth and elevation for the tracked station, and a\n"
+                                         "move when it has left the deadband. The rotator's limits are read at\n"
+                                         "connect; a travel wider than a turn is used without unwinding in mid-pass,\n"
+                                         "and unwound only while the Moon is below the horizon. A refused or lost\n"
+                                         "connection is tried again with growing pauses up to 30 s, for as long as\n"
+                                         "the command runs; the position is read every 3 s even while nothing\n"
+                                         "moves, so a daemon that has gone away is told within seconds. Limits\n"
+                                         "that cannot be used (not finite, minimum not below maximum, beyond\n"
+                                         "10000 degrees) are told, and nothing moves until a reconnect reads usable\n"
+                                         "ones. One line per move on stdout: UTC time, the Moon's azimuth and\n"
+                                         "elevation, the commanded and the reported position. Ctrl-C or SIGTERM\n"
+                                         "stops the rotator (and parks it with --park-on-exit), at once even while\n"
+                                         "a reply is awaited; so does a stdout that cannot be written (exit 1).";
 
 constexpr std::string_view Examples =
     "  quelmar-cli track --rotctld localhost\n"

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -301,6 +302,50 @@ TEST(TrackCommandTest, ReaderThatGoesAwayEndsTrackingWithTheRotatorStopped)
     ASSERT_GE(lines[0].size(), 2u);
     EXPECT_EQ(lines[0][lines[0].size() - 2], "S");
     EXPECT_EQ(lines[0].back(), "P 123.00 45.00");
+}
+
+// A daemon that goes away while the rotator holds (nothing to move) is told
+// within seconds: the position is read every few seconds all the same.
+TEST(TrackCommandTest, LostDaemonIsToldWhileHolding)
+{
+    double az = 0, el = 0;
+    auto daemon =
+        std::make_unique<FakeDaemon>([&](int, const std::string& line) { return IdealRotator(line, az, el); });
+    ASSERT_TRUE(daemon->Listening());
+    const std::string address = "127.0.0.1:" + std::to_string(daemon->Port());
+    CliSandbox sandbox;
+    const std::string err = (sandbox.Directory() / "err.txt").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // The Moon is never at 90°: the rotator holds.
+    const pid_t pid = Spawn({QUELMAR_CLI_PATH, "track", "--rotctld", address, "--model", "series", "--station1",
+                             Station1, "--min-elevation", "90"},
+                            actions);
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_GT(pid, 0);
+    bool connected = false;
+    for (int i = 0; i < 500 && !connected; ++i) {
+        std::this_thread::sleep_for(10ms);
+        connected = ReadAll(err).find("connected to " + address) != std::string::npos;
+    }
+    daemon.reset();
+    const auto gone = std::chrono::steady_clock::now();
+    bool told = false;
+    while (!told && std::chrono::steady_clock::now() - gone < 12s) {
+        std::this_thread::sleep_for(50ms);
+        told = ReadAll(err).find("connection to " + address + " lost: the daemon closed the connection")
+               != std::string::npos;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - gone).count();
+    ::kill(pid, SIGTERM);
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(connected) << ReadAll(err);
+    EXPECT_TRUE(told) << ReadAll(err);
+    EXPECT_LT(seconds, 10) << ReadAll(err);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadAll(err);
 }
 
 } // namespace
