@@ -67,7 +67,10 @@ public:
     void Close() override;
 
 private:
+    class ExchangeWait;
     bool TryAddress(const void* address, unsigned addressLength, int family, std::string& error);
+    bool Send(const RotatorCommand& command, ExchangeWait& wait, std::string& error);
+    std::optional<RotatorReply> Receive(const RotatorCommand& command, ExchangeWait& wait, std::string& error);
 
     std::string host_;
     int port_;

@@ -13,9 +13,10 @@
 // what the user should hear in its events.
 //
 // A connection starts with the rotator's limits (\dump_state) and its
-// position (p); only then does a tick command a move. After every move the
-// position is read back, and polled on later ticks until the rotator has
-// arrived.
+// position (p); only then does a tick command a move, and only within limits
+// that can be used. After every move the position is read back, and polled
+// on later ticks until the rotator has arrived; between ticks Poll() reads
+// it every PollSeconds, so that a daemon gone away is noticed.
 
 struct TrackerSettings {
     double DeadbandDeg = 0.5;       ///< move only when the target is more than this from the last command, degrees
