@@ -8,7 +8,9 @@
 #include "tracking/core/TrackingSession.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <ostream>
 
 #include <signal.h>
@@ -32,16 +34,20 @@ constexpr OptionDefinition OwnOptions[] = {
 
 constexpr std::string_view ModelHelp = "ephemeris model (default precise)";
 
-constexpr std::string_view Description =
-    "Points a rotator at the Moon through the rotator daemon (rotctld): every\n"
-    "interval the Moon's azimuth and elevation for the tracked station, and a\n"
-    "move when it has left the deadband. The rotator's limits are read at\n"
-    "connect; a travel wider than a turn is used without unwinding in mid-pass,\n"
-    "and unwound only while the Moon is below the horizon. A refused or lost\n"
-    "connection is tried again with growing pauses up to 30 s, for as long as\n"
-    "the command runs. One line per move on stdout: UTC time, the Moon's\n"
-    "azimuth and elevation, the commanded and the reported position.\n"
-    "Ctrl-C or SIGTERM stops the rotator (and parks it with --park-on-exit).";
+constexpr std::string_view Description = "Points a rotator at the Moon through the rotator daemon (rotctld): every\n"
+                                         "interval the Moon's azimuth and elevation for the tracked station, and a\n"
+                                         "move when it has left the deadband. The rotator's limits are read at\n"
+                                         "connect; a travel wider than a turn is used without unwinding in mid-pass,\n"
+                                         "and unwound only while the Moon is below the horizon. A refused or lost\n"
+                                         "connection is tried again with growing pauses up to 30 s, for as long as\n"
+                                         "the command runs; the position is read every 3 s even while nothing\n"
+                                         "moves, so a daemon that has gone away is told within seconds. Limits\n"
+                                         "that cannot be used (not finite, minimum not below maximum, beyond\n"
+                                         "10000 degrees) are told, and nothing moves until a reconnect reads usable\n"
+                                         "ones. One line per move on stdout: UTC time, the Moon's azimuth and\n"
+                                         "elevation, the commanded and the reported position. Ctrl-C or SIGTERM\n"
+                                         "stops the rotator (and parks it with --park-on-exit), at once even while\n"
+                                         "a reply is awaited; so does a stdout that cannot be written (exit 1).";
 
 constexpr std::string_view Examples =
     "  quelmar-cli track --rotctld localhost\n"
@@ -57,7 +63,8 @@ extern "C" void RequestStopOnSignal(int)
         stop->Request();
 }
 
-// Ctrl-C and SIGTERM end the session while the command runs.
+// Ctrl-C and SIGTERM end the session while the command runs; SIGPIPE is
+// ignored meanwhile.
 class SignalScope {
 public:
     explicit SignalScope(StopSignal& stop)
@@ -68,11 +75,18 @@ public:
         sigemptyset(&action.sa_mask);
         ::sigaction(SIGINT, &action, &oldInt_);
         ::sigaction(SIGTERM, &action, &oldTerm_);
+        // A reader of stdout that goes away shows as a failed write, which
+        // ends the session with the rotator stopped, not as a sudden death.
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGPIPE, &ignore, &oldPipe_);
     }
     ~SignalScope()
     {
         ::sigaction(SIGINT, &oldInt_, nullptr);
         ::sigaction(SIGTERM, &oldTerm_, nullptr);
+        ::sigaction(SIGPIPE, &oldPipe_, nullptr);
         ActiveStop.store(nullptr);
     }
     SignalScope(const SignalScope&) = delete;
@@ -81,6 +95,7 @@ public:
 private:
     struct sigaction oldInt_ {};
     struct sigaction oldTerm_ {};
+    struct sigaction oldPipe_ {};
 };
 
 double NumberWithin(const OptionValues& values, std::string_view name, double fallback, double low, double high,
@@ -97,14 +112,12 @@ double NumberWithin(const OptionValues& values, std::string_view name, double fa
 
 AzEl ReadPark(const std::string& text)
 {
-    const std::size_t comma = text.find(',');
-    if (comma == std::string::npos)
+    const std::optional<AzEl> park = ReadParkPosition(text);
+    if (!park)
         throw UsageError("--park: \"" + text + "\" is not AZ,EL (for example 180,0)");
-    const double azimuth = ParseCliNumber("--park", text.substr(0, comma));
-    const double elevation = ParseCliNumber("--park", text.substr(comma + 1));
-    if (azimuth < -360 || azimuth > 720 || elevation < -90 || elevation > 180)
+    if (!ParkPositionInRange(*park))
         throw UsageError("--park: \"" + text + "\" is outside azimuth -360 to 720, elevation -90 to 180");
-    return {azimuth, elevation};
+    return *park;
 }
 
 std::string Degrees(double value)
@@ -112,11 +125,121 @@ std::string Degrees(double value)
     return FormatDegrees(value);
 }
 
+// What the command line asks for.
+struct TrackRequest {
+    bool DryRun = false;
+    std::optional<HostAndPort> Daemon;
+    int Which = 0; ///< the tracked station, 0 or 1
+    SkyRequest Sky;
+    TrackerSettings Tracker;
+    SessionSettings Session;
+};
+
+TrackRequest ReadTrackRequest(const OptionValues& values)
+{
+    TrackRequest request;
+    request.DryRun = values.Has("dry-run");
+    if (const std::optional<std::string> address = values.Value("rotctld")) {
+        request.Daemon = ParseHostAndPort(*address);
+        if (!request.Daemon)
+            throw UsageError("--rotctld: \"" + *address + "\" is not HOST or HOST:PORT (port 1 to 65535)");
+    } else if (!request.DryRun) {
+        throw UsageError("--rotctld HOST[:PORT] is needed (or --dry-run)");
+    }
+
+    if (const std::optional<std::string> station = values.Value("track-station")) {
+        if (*station != "1" && *station != "2")
+            throw UsageError("--track-station: \"" + *station + "\" is neither 1 nor 2");
+        request.Which = *station == "2" ? 1 : 0;
+    }
+
+    request.Sky = ReadSkyRequest(values);
+    if (!values.Has("model"))
+        request.Sky.Model.Model = EphemerisModel::Precise;
+
+    TrackerSettings& tracker = request.Tracker;
+    tracker.DeadbandDeg = NumberWithin(values, "deadband", 0.5, 0, 45, true);
+    tracker.MinElevationDeg = NumberWithin(values, "min-elevation", 0, -90, 90, true);
+    tracker.SettleSeconds = NumberWithin(values, "settle", 60, 0, 86400, false);
+    if (const std::optional<std::string> park = values.Value("park"))
+        tracker.Park = ReadPark(*park);
+    SessionSettings& session = request.Session;
+    session.IntervalSeconds = NumberWithin(values, "interval", 2, 0, 3600, false);
+    session.Once = values.Has("once");
+    session.ParkOnExit = values.Has("park-on-exit");
+    if (session.ParkOnExit && !tracker.Park)
+        throw UsageError("--park-on-exit needs --park AZ,EL");
+    return request;
+}
+
+// The lines of a session: moves on stdout, the rest on stderr. A write to
+// stdout that fails (the reader has gone) stops the session.
+class TrackOutput {
+public:
+    TrackOutput(CommandEnvironment& environment, StopSignal& stop)
+        : environment_(environment)
+        , stop_(stop)
+    {
+    }
+
+    SessionObserver Observer()
+    {
+        SessionObserver observer;
+        observer.Connection = [this](bool, const std::string& message) { Tell(message); };
+        observer.Event = [this](const TrackerEvent& event) {
+            if (event.Kind == TrackerEventKind::Moved)
+                Write(MoveLine(event));
+            else
+                Tell(event.Message);
+        };
+        return observer;
+    }
+
+    void Write(const std::string& line)
+    {
+        if (failed_)
+            return;
+        errno = 0;
+        environment_.Out << line << std::endl;
+        if (!environment_.Out) {
+            cause_ = errno != 0 ? std::strerror(errno) : "write failed";
+            failed_ = true;
+            stop_.Request();
+        }
+    }
+    // Why stdout could not be written; empty while it could.
+    std::string Failure() const
+    {
+        return failed_ ? "cannot write to the standard output (" + cause_ + "); tracking stopped" : "";
+    }
+
+private:
+    void Tell(const std::string& message) { environment_.Err << "quelmar-cli: track: " << message << std::endl; }
+
+    std::string MoveLine(const TrackerEvent& event) const
+    {
+        std::string line = FormatIsoUtc(environment_.Now()) + "  moon az " + Degrees(event.Moon.Azimuth) + " el "
+                           + Degrees(event.Moon.Elevation) + "  commanded az " + Degrees(event.Commanded.Azimuth)
+                           + " el " + Degrees(event.Commanded.Elevation) + "  reported ";
+        if (event.Reported)
+            line += "az " + Degrees(event.Reported->Azimuth) + " el " + Degrees(event.Reported->Elevation);
+        else
+            line += "none";
+        return line;
+    }
+
+    CommandEnvironment& environment_;
+    StopSignal& stop_;
+    bool failed_ = false;
+    std::string cause_;
+};
+
 } // namespace
 
 int RunTrackCommand(std::span<const std::string> arguments, CommandEnvironment& environment)
 {
-    std::vector<OptionDefinition> options = JoinOptions({OwnOptions, StationOptionDefinitions(), ModelOptionDefinitions()});
+    std::vector<OptionDefinition> options =
+        JoinOptions({OwnOptions, StationOptionDefinitions(), ModelOptionDefinitions()});
     for (OptionDefinition& option : options)
         if (option.Name == "model")
             option.Help = ModelHelp;
@@ -129,83 +252,33 @@ int RunTrackCommand(std::span<const std::string> arguments, CommandEnvironment& 
         return ExitSuccess;
     }
 
-    const bool dryRun = values.Has("dry-run");
-    std::optional<HostAndPort> daemon;
-    if (const std::optional<std::string> address = values.Value("rotctld")) {
-        daemon = ParseHostAndPort(*address);
-        if (!daemon)
-            throw UsageError("--rotctld: \"" + *address + "\" is not HOST or HOST:PORT (port 1 to 65535)");
-    } else if (!dryRun) {
-        throw UsageError("--rotctld HOST[:PORT] is needed (or --dry-run)");
-    }
-
-    int which = 0;
-    if (const std::optional<std::string> station = values.Value("track-station")) {
-        if (*station != "1" && *station != "2")
-            throw UsageError("--track-station: \"" + *station + "\" is neither 1 nor 2");
-        which = *station == "2" ? 1 : 0;
-    }
-
-    SkyRequest request = ReadSkyRequest(values);
-    if (!values.Has("model"))
-        request.Model.Model = EphemerisModel::Precise;
-
-    TrackerSettings trackerSettings;
-    trackerSettings.DeadbandDeg = NumberWithin(values, "deadband", 0.5, 0, 45, true);
-    trackerSettings.MinElevationDeg = NumberWithin(values, "min-elevation", 0, -90, 90, true);
-    trackerSettings.SettleSeconds = NumberWithin(values, "settle", 60, 0, 86400, false);
-    if (const std::optional<std::string> park = values.Value("park"))
-        trackerSettings.Park = ReadPark(*park);
-    SessionSettings settings;
-    settings.IntervalSeconds = NumberWithin(values, "interval", 2, 0, 3600, false);
-    settings.Once = values.Has("once");
-    settings.ParkOnExit = values.Has("park-on-exit");
-    if (settings.ParkOnExit && !trackerSettings.Park)
-        throw UsageError("--park-on-exit needs --park AZ,EL");
-
+    const TrackRequest request = ReadTrackRequest(values);
     const std::array<Station, 2> stations = ResolveStations(values, environment);
     auto moon = [&] {
         const UtcTime now = environment.Now();
-        CheckModelCovers(request, now, "the present time");
-        const MoonAtStation m = ComputeRequestedSky(request, ToInstant(now), stations).Stations[which].Moon;
+        CheckModelCovers(request.Sky, now, "the present time");
+        const MoonAtStation m = ComputeRequestedSky(request.Sky, ToInstant(now), stations).Stations[request.Which].Moon;
         return AzEl{m.Azimuth, m.Elevation};
     };
     // A model that cannot serve is told before anything connects.
     moon();
 
-    std::ostream& out = environment.Out;
-    std::ostream& err = environment.Err;
-    SessionObserver observer;
-    observer.Connection = [&err](bool, const std::string& message) {
-        err << "quelmar-cli: track: " << message << std::endl;
-    };
-    observer.Event = [&](const TrackerEvent& event) {
-        if (event.Kind == TrackerEventKind::Moved) {
-            out << FormatIsoUtc(environment.Now()) << "  moon az " << Degrees(event.Moon.Azimuth) << " el "
-                << Degrees(event.Moon.Elevation) << "  commanded az " << Degrees(event.Commanded.Azimuth) << " el "
-                << Degrees(event.Commanded.Elevation) << "  reported ";
-            if (event.Reported)
-                out << "az " << Degrees(event.Reported->Azimuth) << " el " << Degrees(event.Reported->Elevation);
-            else
-                out << "none";
-            out << std::endl;
-        } else {
-            err << "quelmar-cli: track: " << event.Message << std::endl;
-        }
-    };
-
     StopSignal stop;
     SignalScope signals(stop);
-    Tracker tracker(trackerSettings);
+    TrackOutput output(environment, stop);
+    const SessionObserver observer = output.Observer();
+    Tracker tracker(request.Tracker);
     std::string failure;
-    if (dryRun) {
-        DryRunRotator rotator([&out](const std::string& command) { out << "would send: " << command << std::endl; });
-        failure = RunTrackingSession(tracker, rotator, moon, settings, stop, observer);
+    if (request.DryRun) {
+        DryRunRotator rotator([&output](const std::string& command) { output.Write("would send: " + command); });
+        failure = RunTrackingSession(tracker, rotator, moon, request.Session, stop, observer);
     } else {
-        RotctldClient client(daemon->Host, daemon->Port, ClientTimeouts{}, &stop);
-        failure = RunTrackingSession(tracker, client, moon, settings, stop, observer);
+        RotctldClient client(request.Daemon->Host, request.Daemon->Port, ClientTimeouts{}, &stop);
+        failure = RunTrackingSession(tracker, client, moon, request.Session, stop, observer);
     }
     if (!failure.empty())
         throw WorkError(failure);
+    if (!output.Failure().empty())
+        throw WorkError(output.Failure());
     return ExitSuccess;
 }

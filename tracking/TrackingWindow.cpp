@@ -53,16 +53,6 @@ QLabel* StateLabel(const QString& objectName, const QString& text)
     return label;
 }
 
-std::optional<double> Number(const QString& text)
-{
-    const std::string bytes = text.trimmed().toStdString();
-    double value = 0;
-    auto [end, error] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), value);
-    if (bytes.empty() || error != std::errc{} || end != bytes.data() + bytes.size())
-        return std::nullopt;
-    return value;
-}
-
 } // namespace
 
 TrackingWindowSettings LoadTrackingSettings()
@@ -96,16 +86,22 @@ std::optional<AzEl> ParsePark(const QString& text)
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
-    const QStringList parts = trimmed.split(QLatin1Char(','));
-    const std::optional<double> azimuth = parts.size() == 2 ? Number(parts[0]) : std::nullopt;
-    const std::optional<double> elevation = parts.size() == 2 ? Number(parts[1]) : std::nullopt;
-    if (!azimuth || !elevation)
+    const std::optional<AzEl> park = ReadParkPosition(trimmed.toStdString());
+    if (!park)
         throw std::invalid_argument("the park position \"" + trimmed.toStdString() +
                                     "\" is not azimuth,elevation (for example 180,0)");
-    if (*azimuth < -360 || *azimuth > 720 || *elevation < -90 || *elevation > 180)
+    if (!ParkPositionInRange(*park))
         throw std::invalid_argument("the park position \"" + trimmed.toStdString() +
                                     "\" is outside azimuth -360 to 720, elevation -90 to 180");
-    return AzEl{*azimuth, *elevation};
+    return park;
+}
+
+void TrackingWindow::Mailbox::Post(std::function<void(TrackingWindow&)> call)
+{
+    std::lock_guard lock(Mutex);
+    if (Window)
+        QMetaObject::invokeMethod(
+            Window, [window = Window, call = std::move(call)] { call(*window); }, Qt::QueuedConnection);
 }
 
 TrackingWindow::TrackingWindow(QWidget* parent, StationsSource stations)
@@ -126,10 +122,16 @@ TrackingWindow::TrackingWindow(QWidget* parent, StationsSource stations)
 
 TrackingWindow::~TrackingWindow()
 {
-    if (worker_.joinable()) {
-        stop_->Request();
-        worker_.join();
+    if (!worker_.joinable())
+        return;
+    // The worker stops the rotator on its own time: closing never waits for
+    // the network. It holds what it needs; the window it no longer reaches.
+    {
+        std::lock_guard lock(mailbox_->Mutex);
+        mailbox_->Window = nullptr;
     }
+    stop_->Request();
+    worker_.detach();
 }
 
 void TrackingWindow::BuildFields()
@@ -184,7 +186,10 @@ void TrackingWindow::BuildState()
     moon_ = StateLabel(QStringLiteral("moon"), QStringLiteral("-"));
     rotator_ = StateLabel(QStringLiteral("rotator"), QStringLiteral("-"));
     lastError_ = StateLabel(QStringLiteral("lastError"), tr("none"));
+    trackerState_ = StateLabel(QStringLiteral("trackerState"), QStringLiteral("-"));
+    trackerState_->setAccessibleName(tr("Tracking state"));
     form->addRow(tr("Connection:"), connection_);
+    form->addRow(tr("Tracking:"), trackerState_);
     form->addRow(tr("Moon:"), moon_);
     form->addRow(tr("Rotator:"), rotator_);
     form->addRow(tr("Last error:"), lastError_);
@@ -217,8 +222,9 @@ TrackingWindowSettings TrackingWindow::CurrentSettings() const
 }
 
 void TrackingWindow::SetTimings(double connectSeconds, double replySeconds, double firstBackoffSeconds,
-                                double intervalSeconds)
+                                double intervalSeconds, double pollSeconds)
 {
+    pollSeconds_ = pollSeconds;
     connectSeconds_ = connectSeconds;
     replySeconds_ = replySeconds;
     firstBackoffSeconds_ = firstBackoffSeconds;
@@ -250,6 +256,7 @@ void TrackingWindow::Start()
     TrackerSettings trackerSettings;
     trackerSettings.DeadbandDeg = s.DeadbandDeg;
     trackerSettings.MinElevationDeg = s.MinElevationDeg;
+    trackerSettings.PollSeconds = pollSeconds_;
     try {
         trackerSettings.Park = ParsePark(s.Park);
     } catch (const std::invalid_argument& e) {
@@ -271,7 +278,10 @@ void TrackingWindow::Start()
     sessionSettings.IntervalSeconds = intervalSeconds_;
     sessionSettings.FirstBackoffSeconds = firstBackoffSeconds_;
 
+    // Nothing of a previous session stays on screen.
     lastError_->setText(tr("none"));
+    errorIsConnection_ = false;
+    ClearPositions();
     connection_->setText(tr("connecting to %1:%2").arg(s.Host).arg(s.Port));
     startStop_->setText(tr("Stop"));
     startStop_->setAccessibleName(startStop_->text());
@@ -279,29 +289,26 @@ void TrackingWindow::Start()
         field->setEnabled(false);
 
     stop_ = std::make_shared<StopSignal>();
+    mailbox_ = std::make_shared<Mailbox>();
+    mailbox_->Window = this;
     std::shared_ptr<StopSignal> stop = stop_;
+    std::shared_ptr<Mailbox> mailbox = mailbox_;
     const std::string host = s.Host.toStdString();
     const int port = s.Port;
-    worker_ = std::thread([this, stop, host, port, timeouts, sessionSettings, trackerSettings, stations, model,
+    worker_ = std::thread([mailbox, stop, host, port, timeouts, sessionSettings, trackerSettings, stations, model,
                            which] {
         SessionObserver observer;
-        observer.Connection = [this](bool connected, const std::string& message) {
+        observer.Connection = [mailbox](bool connected, const std::string& message) {
             const QString text = QString::fromStdString(message);
-            QMetaObject::invokeMethod(this, [this, connected, text] { ShowConnection(connected, text); },
-                                      Qt::QueuedConnection);
+            mailbox->Post([connected, text](TrackingWindow& window) { window.ShowConnection(connected, text); });
         };
-        observer.Event = [this](const TrackerEvent& event) {
-            const bool error = event.Kind == TrackerEventKind::RotatorError ||
-                               event.Kind == TrackerEventKind::ProtocolError ||
-                               event.Kind == TrackerEventKind::NotFollowing;
-            if (!error)
-                return;
+        observer.Event = [mailbox](const TrackerEvent& event) {
             const QString text = QString::fromStdString(event.Message);
-            QMetaObject::invokeMethod(this, [this, text] { ShowError(text); }, Qt::QueuedConnection);
+            const TrackerEventKind kind = event.Kind;
+            mailbox->Post([kind, text](TrackingWindow& window) { window.ShowEvent(kind, text); });
         };
-        observer.Tick = [this](const AzEl& moon, const std::optional<AzEl>& rotator) {
-            QMetaObject::invokeMethod(this, [this, moon, rotator] { ShowPositions(moon, rotator); },
-                                      Qt::QueuedConnection);
+        observer.Tick = [mailbox](const AzEl& moon, const std::optional<AzEl>& rotator) {
+            mailbox->Post([moon, rotator](TrackingWindow& window) { window.ShowPositions(moon, rotator); });
         };
         Tracker tracker(trackerSettings);
         RotctldClient client(host, port, timeouts, stop.get());
@@ -309,7 +316,7 @@ void TrackingWindow::Start()
             tracker, client, [&] { return MoonFor(model, stations, which, std::chrono::system_clock::now()); },
             sessionSettings, *stop, observer);
         const QString text = QString::fromStdString(failure);
-        QMetaObject::invokeMethod(this, [this, text] { Finished(text); }, Qt::QueuedConnection);
+        mailbox->Post([text](TrackingWindow& window) { window.Finished(text); });
     });
 }
 
@@ -328,9 +335,11 @@ void TrackingWindow::Finished(const QString& failure)
     if (worker_.joinable())
         worker_.join();
     stop_.reset();
+    mailbox_.reset();
     if (!failure.isEmpty())
         ShowError(failure);
     connection_->setText(tr("not connected"));
+    ClearPositions();
     ShowIdle();
 }
 
@@ -340,16 +349,51 @@ void TrackingWindow::ShowConnection(bool connected, const QString& message)
         return;
     if (connected) {
         connection_->setText(message);
+        // A refused or lost connection is no longer the news.
+        if (errorIsConnection_)
+            lastError_->setText(tr("none"));
+        errorIsConnection_ = false;
         return;
     }
     connection_->setText(tr("not connected"));
-    if (!message.startsWith(QStringLiteral("disconnected")))
+    // A rotator position read over a connection that is gone is no longer live.
+    rotator_->setText(QStringLiteral("-"));
+    if (!message.startsWith(QStringLiteral("disconnected"))) {
         ShowError(message);
+        errorIsConnection_ = true;
+    }
 }
 
 void TrackingWindow::ShowError(const QString& message)
 {
     lastError_->setText(message);
+    errorIsConnection_ = false;
+}
+
+void TrackingWindow::ShowEvent(TrackerEventKind kind, const QString& message)
+{
+    switch (kind) {
+    case TrackerEventKind::RotatorError:
+    case TrackerEventKind::ProtocolError:
+    case TrackerEventKind::NotFollowing: ShowError(message); return;
+    case TrackerEventKind::Limits:
+    case TrackerEventKind::UnusableLimits:
+    case TrackerEventKind::Holding:
+    case TrackerEventKind::Resumed:
+    case TrackerEventKind::Unwinding:
+        // What the tracker does and why, as the command line prints it.
+        trackerState_->setText(message);
+        return;
+    case TrackerEventKind::Moved:
+    case TrackerEventKind::Following: return;
+    }
+}
+
+void TrackingWindow::ClearPositions()
+{
+    moon_->setText(QStringLiteral("-"));
+    rotator_->setText(QStringLiteral("-"));
+    trackerState_->setText(QStringLiteral("-"));
 }
 
 void TrackingWindow::ShowPositions(const AzEl& moon, const std::optional<AzEl>& rotator)

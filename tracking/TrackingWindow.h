@@ -2,12 +2,14 @@
 
 #include "ephemeris/Sky.h"
 #include "tracking/core/RotctldProtocol.h"
+#include "tracking/core/Tracker.h"
 
 #include <QWidget>
 
 #include <array>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -41,14 +43,16 @@ struct TrackingWindowSettings {
 TrackingWindowSettings LoadTrackingSettings();
 void SaveTrackingSettings(const TrackingWindowSettings& settings);
 
-// "180,0" -> 180/0; nothing for an empty text; raises std::invalid_argument
-// with the reason in words for anything else.
+// "180,0" or "180, 0" -> 180/0; nothing for an empty text; raises
+// std::invalid_argument with the reason in words for anything else.
 std::optional<AzEl> ParsePark(const QString& text);
 
 // The "Rotator tracking" window: where the rotator daemon is, which station,
 // deadband, minimum elevation and park position; Start/Stop; and the live
 // state. The session runs on a worker thread, so the window never waits for
-// the network; what the worker learns reaches the window as queued calls.
+// the network (not even when it closes: a worker still stopping the rotator
+// is left to finish on its own); what the worker learns reaches the window
+// as queued calls.
 class TrackingWindow : public QWidget {
     Q_OBJECT
 
@@ -57,8 +61,10 @@ public:
     ~TrackingWindow() override;
 
     bool Running() const { return worker_.joinable(); }
-    // The client's timeouts and back-off, in seconds (short ones in tests).
-    void SetTimings(double connectSeconds, double replySeconds, double firstBackoffSeconds, double intervalSeconds);
+    // The client's timeouts, back-off, tick interval and the longest time
+    // between readings of the position, in seconds (short ones in tests).
+    void SetTimings(double connectSeconds, double replySeconds, double firstBackoffSeconds, double intervalSeconds,
+                    double pollSeconds = 3);
 
     void Start();
     void Stop();
@@ -77,6 +83,16 @@ private:
     void ShowConnection(bool connected, const QString& message);
     void ShowError(const QString& message);
     void ShowPositions(const AzEl& moon, const std::optional<AzEl>& rotator);
+    void ShowEvent(TrackerEventKind kind, const QString& message);
+    void ClearPositions();
+
+    // What the worker reaches of the window: the window that goes away
+    // while its worker still runs is forgotten here first.
+    struct Mailbox {
+        std::mutex Mutex;
+        TrackingWindow* Window = nullptr;
+        void Post(std::function<void(TrackingWindow&)> call);
+    };
 
     StationsSource stations_;
     QLineEdit* host_ = nullptr;
@@ -91,13 +107,17 @@ private:
     QLabel* moon_ = nullptr;
     QLabel* rotator_ = nullptr;
     QLabel* lastError_ = nullptr;
+    QLabel* trackerState_ = nullptr;
+    bool errorIsConnection_ = false; // the last error is about the connection: cleared once connected
 
     double connectSeconds_ = 5;
     double replySeconds_ = 5;
     double firstBackoffSeconds_ = 1;
     double intervalSeconds_ = 2;
+    double pollSeconds_ = 3;
 
     std::shared_ptr<StopSignal> stop_;
+    std::shared_ptr<Mailbox> mailbox_;
     std::thread worker_;
 };
 

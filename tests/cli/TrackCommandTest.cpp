@@ -1,6 +1,8 @@
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -113,6 +115,23 @@ TEST(TrackCommandTest, MoonBelowTheMinimumHolds)
     EXPECT_NE(result.Err.find("Moon below 89.0° elevation: holding"), std::string::npos) << result.Err;
 }
 
+// The park position is read as the window reads it: blanks around the
+// numbers are allowed.
+TEST(TrackCommandTest, ParkMayHaveBlanksAroundTheNumbers)
+{
+    CliSandbox sandbox;
+    sandbox.Now = MoonUp();
+    for (const char* park : {"180, 0", " 180 ,0 "}) {
+        SCOPED_TRACE(park);
+        const CliResult result = sandbox.Run({"track", "--dry-run", "--once", "--model", "series", "--station1",
+                                              Station1, "--min-elevation", "89", "--park", park});
+        ASSERT_EQ(result.Status, 0) << result.Err;
+        EXPECT_NE(result.Err.find("Moon below 89.0° elevation: parking at az 180.0 el 0.0"), std::string::npos)
+            << result.Err;
+        EXPECT_NE(result.Out.find("would send: P 180.00 0.00"), std::string::npos) << result.Out;
+    }
+}
+
 TEST(TrackCommandTest, ModelThatCannotServeIsAFailureBeforeConnecting)
 {
     CliSandbox sandbox;
@@ -128,6 +147,20 @@ std::string ReadAll(const std::filesystem::path& path)
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+// quelmar-cli as a process with these arguments, stdout and stderr going
+// where the actions say.
+pid_t Spawn(const std::vector<std::string>& arguments, posix_spawn_file_actions_t& actions)
+{
+    std::vector<char*> pointers;
+    for (const std::string& a : arguments)
+        pointers.push_back(const_cast<char*>(a.c_str()));
+    pointers.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, QUELMAR_CLI_PATH, &actions, nullptr, pointers.data(), environ) != 0)
+        return -1;
+    return pid;
 }
 
 // The program as a process: it tracks until Ctrl-C or SIGTERM, then stops
@@ -185,6 +218,134 @@ TEST(TrackCommandTest, SignalStopsParksAndExitsCleanly)
         EXPECT_EQ(moves.substr(0, 2), "20") << moves;
         EXPECT_NE(moves.find("Z  moon az "), std::string::npos) << moves;
     }
+}
+
+// Ctrl-C while a reply is awaited from a daemon that never answers: the
+// command ends at once, not after the reply timeout, and says that the
+// rotator was not told to stop.
+TEST(TrackCommandTest, SignalWhileAReplyIsAwaitedEndsAtOnce)
+{
+    std::atomic<bool> asked{false};
+    FakeDaemon daemon([&](int, const std::string&) {
+        asked = true;
+        return std::optional<std::string>("");
+    });
+    ASSERT_TRUE(daemon.Listening());
+    CliSandbox sandbox;
+    const std::string err = (sandbox.Directory() / "err.txt").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const pid_t pid = Spawn({QUELMAR_CLI_PATH, "track", "--rotctld", "127.0.0.1:" + std::to_string(daemon.Port()),
+                             "--model", "series", "--station1", Station1},
+                            actions);
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_GT(pid, 0);
+    for (int i = 0; i < 200 && !asked; ++i)
+        std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(50ms);
+    const auto before = std::chrono::steady_clock::now();
+    ::kill(pid, SIGINT);
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+    ASSERT_TRUE(asked.load());
+    EXPECT_LT(seconds, 1.0) << ReadAll(err);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadAll(err);
+    EXPECT_NE(ReadAll(err).find("stopped while waiting for the reply to \"\\dump_state\"; the rotator was not told to "
+                                "stop"),
+              std::string::npos)
+        << ReadAll(err);
+}
+
+// A reader of stdout that goes away (`track ... | head -1`): no death by
+// SIGPIPE, the rotator is stopped and parked, and the command exits 1.
+TEST(TrackCommandTest, ReaderThatGoesAwayEndsTrackingWithTheRotatorStopped)
+{
+    double az = 0, el = 0;
+    FakeDaemon daemon([&](int, const std::string& line) { return IdealRotator(line, az, el); });
+    ASSERT_TRUE(daemon.Listening());
+    CliSandbox sandbox;
+    const std::string err = (sandbox.Directory() / "err.txt").string();
+    int pipeFds[2];
+    ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // A deadband of 0: a move, and a line, whenever the Moon has moved.
+    const pid_t pid = Spawn({QUELMAR_CLI_PATH, "track", "--rotctld", "127.0.0.1:" + std::to_string(daemon.Port()),
+                             "--model", "series", "--station1", Station1, "--interval", "0.1", "--deadband", "0",
+                             "--min-elevation", "-90", "--park", "123,45", "--park-on-exit"},
+                            actions);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    ASSERT_GT(pid, 0);
+    // Read the first line, then go away as `head -1` does.
+    std::string first;
+    char c = 0;
+    while (::read(pipeFds[0], &c, 1) == 1 && c != '\n')
+        first += c;
+    ::close(pipeFds[0]);
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    EXPECT_NE(first.find("commanded"), std::string::npos) << first;
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << ReadAll(err);
+    EXPECT_NE(ReadAll(err).find("quelmar-cli: cannot write to the standard output (Broken pipe); tracking stopped"),
+              std::string::npos)
+        << ReadAll(err);
+    const std::vector<std::vector<std::string>> lines = daemon.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_GE(lines[0].size(), 2u);
+    EXPECT_EQ(lines[0][lines[0].size() - 2], "S");
+    EXPECT_EQ(lines[0].back(), "P 123.00 45.00");
+}
+
+// A daemon that goes away while the rotator holds (nothing to move) is told
+// within seconds: the position is read every few seconds all the same.
+TEST(TrackCommandTest, LostDaemonIsToldWhileHolding)
+{
+    double az = 0, el = 0;
+    auto daemon =
+        std::make_unique<FakeDaemon>([&](int, const std::string& line) { return IdealRotator(line, az, el); });
+    ASSERT_TRUE(daemon->Listening());
+    const std::string address = "127.0.0.1:" + std::to_string(daemon->Port());
+    CliSandbox sandbox;
+    const std::string err = (sandbox.Directory() / "err.txt").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // The Moon is never at 90°: the rotator holds.
+    const pid_t pid = Spawn({QUELMAR_CLI_PATH, "track", "--rotctld", address, "--model", "series", "--station1",
+                             Station1, "--min-elevation", "90"},
+                            actions);
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_GT(pid, 0);
+    bool connected = false;
+    for (int i = 0; i < 500 && !connected; ++i) {
+        std::this_thread::sleep_for(10ms);
+        connected = ReadAll(err).find("connected to " + address) != std::string::npos;
+    }
+    daemon.reset();
+    const auto gone = std::chrono::steady_clock::now();
+    bool told = false;
+    while (!told && std::chrono::steady_clock::now() - gone < 12s) {
+        std::this_thread::sleep_for(50ms);
+        told = ReadAll(err).find("connection to " + address + " lost: the daemon closed the connection")
+               != std::string::npos;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - gone).count();
+    ::kill(pid, SIGTERM);
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(connected) << ReadAll(err);
+    EXPECT_TRUE(told) << ReadAll(err);
+    EXPECT_LT(seconds, 10) << ReadAll(err);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadAll(err);
 }
 
 } // namespace

@@ -10,6 +10,9 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <atomic>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "FakeDaemon.h"
@@ -224,6 +227,103 @@ TEST_F(TrackingWindowTest, StationsOfTheEphemerisState)
     EXPECT_NEAR(stations[0].Longitude, -6.4, 1e-12);
     EXPECT_NEAR(stations[1].Latitude, -33.9, 1e-12);
     EXPECT_NEAR(stations[1].Longitude, -151.2, 1e-12);
+}
+
+// Stop and closing while a reply is awaited from a daemon that never
+// answers: neither waits for the reply timeout, and the worker ends at once.
+TEST_F(TrackingWindowTest, StopAndCloseNeverWaitForTheNetwork)
+{
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "close" : "stop");
+        std::atomic<bool> asked{false};
+        FakeDaemon daemon([&](int, const std::string&) {
+            asked = true;
+            return std::optional<std::string>("");
+        });
+        auto window = Window(daemon.Port());
+        window->SetTimings(3, 3, 0.1, 0.05);
+        window->Start();
+        QTRY_VERIFY_WITH_TIMEOUT(asked.load(), 5000);
+        QElapsedTimer clock;
+        clock.start();
+        if (close) {
+            window.reset();
+            EXPECT_LT(clock.elapsed(), 500) << "closing waited for the network";
+        } else {
+            window->Stop();
+            QTRY_VERIFY_WITH_TIMEOUT(!window->Running(), 5000);
+            EXPECT_LT(clock.elapsed(), 1000) << "the worker waited out the reply";
+        }
+    }
+}
+
+// The tracker's state and its reason in words, as the command line prints
+// them: here the Moon is always below the minimum elevation of 90°.
+TEST_F(TrackingWindowTest, ShowsWhyTheRotatorHoldsOrParks)
+{
+    struct Case {
+        const char* park;
+        const char* state;
+    };
+    const Case cases[] = {
+        {"", "Moon below 90.0° elevation: holding"},
+        {"180, 0", "Moon below 90.0° elevation: parking at az 180.0 el 0.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.park);
+        double az = 0, el = 0;
+        FakeDaemon daemon([&](int, const std::string& line) { return IdealRotator(line, az, el); });
+        auto window = Window(daemon.Port(), QString::fromUtf8(c.park));
+        window->findChild<QDoubleSpinBox*>(QStringLiteral("minElevation"))->setValue(90);
+        QLabel* state = window->findChild<QLabel*>(QStringLiteral("trackerState"));
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(state->accessibleName(), QStringLiteral("Tracking state"));
+        window->Start();
+        QTRY_COMPARE_WITH_TIMEOUT(state->text(), QString::fromUtf8(c.state), 5000);
+        EXPECT_EQ(Text(*window, "lastError"), QStringLiteral("none"));
+        window->Stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!window->Running(), 5000);
+    }
+}
+
+// What is no longer true leaves the screen: the refusal once connected, the
+// positions after Stop and at the start of a session that never connects, the
+// live position once the daemon is lost (noticed between moves).
+TEST_F(TrackingWindowTest, StaleStateIsCleared)
+{
+    const int port = FakeDaemon::UnusedPort();
+    auto window = Window(port);
+    window->SetTimings(0.5, 0.3, 0.1, 0.05, 0.2);
+    window->Start();
+    QTRY_VERIFY_WITH_TIMEOUT(Text(*window, "lastError").contains(QStringLiteral("Connection refused")), 5000);
+
+    double az = 0, el = 0;
+    auto daemon =
+        std::make_unique<FakeDaemon>([&](int, const std::string& line) { return IdealRotator(line, az, el); }, port);
+    ASSERT_TRUE(daemon->Listening());
+    QTRY_VERIFY_WITH_TIMEOUT(Text(*window, "connection").startsWith(QStringLiteral("connected")), 5000);
+    EXPECT_EQ(Text(*window, "lastError"), QStringLiteral("none"));
+    QTRY_VERIFY_WITH_TIMEOUT(Text(*window, "rotator").startsWith(QStringLiteral("az ")), 5000);
+
+    daemon.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(Text(*window, "lastError").contains(QStringLiteral(" lost: ")), 5000);
+    EXPECT_EQ(Text(*window, "connection"), QStringLiteral("not connected"));
+    EXPECT_EQ(Text(*window, "rotator"), QStringLiteral("-"));
+
+    daemon =
+        std::make_unique<FakeDaemon>([&](int, const std::string& line) { return IdealRotator(line, az, el); }, port);
+    QTRY_VERIFY_WITH_TIMEOUT(Text(*window, "rotator").startsWith(QStringLiteral("az ")), 5000);
+    window->Stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->Running(), 5000);
+    EXPECT_EQ(Text(*window, "moon"), QStringLiteral("-"));
+    EXPECT_EQ(Text(*window, "rotator"), QStringLiteral("-"));
+
+    daemon.reset();
+    window->Start();
+    EXPECT_EQ(Text(*window, "moon"), QStringLiteral("-"));
+    EXPECT_EQ(Text(*window, "rotator"), QStringLiteral("-"));
+    window->Stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->Running(), 5000);
 }
 
 } // namespace

@@ -19,6 +19,9 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
+// How long an interrupted exchange still waits for its reply, seconds.
+constexpr double StopGraceSeconds = 0.2;
+
 int Milliseconds(double seconds)
 {
     return static_cast<int>(std::clamp(std::ceil(seconds * 1000), 0.0, 3.6e6));
@@ -46,6 +49,11 @@ std::string SystemError(int code)
     return std::strerror(code);
 }
 
+std::string StoppedText(const RotatorCommand& command)
+{
+    return "stopped while waiting for the reply to \"" + CommandText(command) + "\"";
+}
+
 enum class PollResult { Ready, TimedOut, Stopped, Failed };
 
 // Waits for `events` on fd until the deadline, or for the stop signal.
@@ -62,10 +70,10 @@ PollResult WaitFor(int fd, short events, SteadyClock::time_point deadline, const
                 continue;
             return PollResult::Failed;
         }
-        if (stop && (fds[1].revents & POLLIN))
-            return PollResult::Stopped;
         if (result > 0 && fds[0].revents != 0)
             return PollResult::Ready;
+        if (stop && (fds[1].revents & POLLIN))
+            return PollResult::Stopped;
     }
 }
 
@@ -237,6 +245,38 @@ bool RotctldClient::TryAddress(const void* address, unsigned addressLength, int 
     return true;
 }
 
+// The wait of one exchange: its deadline, and the stop that may cut it
+// short. A stop does not cut a reply that is about to come: a daemon that
+// answers within the grace keeps the connection, for the stop and park
+// commands that follow; one that does not is left at once.
+class RotctldClient::ExchangeWait {
+public:
+    ExchangeWait(double seconds, const StopSignal* stop)
+        : deadline_(After(seconds))
+        , stop_(stop)
+    {
+    }
+
+    // Ready, TimedOut or Failed: a stop only brings the deadline closer.
+    PollResult For(int fd, short events)
+    {
+        for (;;) {
+            const PollResult waited = WaitFor(fd, events, deadline_, stop_);
+            if (waited != PollResult::Stopped)
+                return waited;
+            interrupted_ = true;
+            stop_ = nullptr;
+            deadline_ = std::min(deadline_, After(StopGraceSeconds));
+        }
+    }
+    bool Interrupted() const { return interrupted_; }
+
+private:
+    SteadyClock::time_point deadline_;
+    const StopSignal* stop_;
+    bool interrupted_ = false;
+};
+
 std::optional<RotatorReply> RotctldClient::Exchange(const RotatorCommand& command, std::string& error,
                                                     bool interruptible)
 {
@@ -244,15 +284,18 @@ std::optional<RotatorReply> RotctldClient::Exchange(const RotatorCommand& comman
         error = "not connected";
         return std::nullopt;
     }
-    const StopSignal* stop = interruptible ? stop_ : nullptr;
-    const SteadyClock::time_point deadline = After(timeouts_.ReplySeconds);
-    const std::string bytes = EncodeCommand(command);
-    auto fail = [&](std::string why) -> std::optional<RotatorReply> {
-        error = std::move(why);
+    ExchangeWait wait(timeouts_.ReplySeconds, interruptible ? stop_ : nullptr);
+    std::optional<RotatorReply> reply;
+    if (Send(command, wait, error))
+        reply = Receive(command, wait, error);
+    if (!reply)
         Close();
-        return std::nullopt;
-    };
+    return reply;
+}
 
+bool RotctldClient::Send(const RotatorCommand& command, ExchangeWait& wait, std::string& error)
+{
+    const std::string bytes = EncodeCommand(command);
     std::size_t sent = 0;
     while (sent < bytes.size()) {
         const ssize_t n = ::send(socket_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
@@ -263,33 +306,46 @@ std::optional<RotatorReply> RotctldClient::Exchange(const RotatorCommand& comman
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            const PollResult waited = WaitFor(socket_, POLLOUT, deadline, stop);
-            if (waited == PollResult::Ready)
+            if (wait.For(socket_, POLLOUT) == PollResult::Ready)
                 continue;
-            return fail(waited == PollResult::Stopped ? "stopped" : "cannot send \"" + CommandText(command) + "\"");
+            error = wait.Interrupted() ? StoppedText(command) : "cannot send \"" + CommandText(command) + "\"";
+            return false;
         }
-        return fail("cannot send \"" + CommandText(command) + "\": " + SystemError(errno));
+        error = "cannot send \"" + CommandText(command) + "\": " + SystemError(errno);
+        return false;
     }
+    return true;
+}
 
+std::optional<RotatorReply> RotctldClient::Receive(const RotatorCommand& command, ExchangeWait& wait,
+                                                   std::string& error)
+{
     assembler_.Start(command.Kind);
     if (std::optional<RotatorReply> reply = assembler_.Feed({}))
         return reply;
     char buffer[1024];
     for (;;) {
-        const PollResult waited = WaitFor(socket_, POLLIN, deadline, stop);
-        if (waited == PollResult::TimedOut)
-            return fail("no reply to \"" + CommandText(command) + "\" within " + FormatSeconds(timeouts_.ReplySeconds));
-        if (waited == PollResult::Stopped)
-            return fail("stopped");
-        if (waited == PollResult::Failed)
-            return fail(SystemError(errno));
+        const PollResult waited = wait.For(socket_, POLLIN);
+        if (waited == PollResult::TimedOut) {
+            error = wait.Interrupted() ? StoppedText(command)
+                                       : "no reply to \"" + CommandText(command) + "\" within "
+                                             + FormatSeconds(timeouts_.ReplySeconds);
+            return std::nullopt;
+        }
+        if (waited == PollResult::Failed) {
+            error = SystemError(errno);
+            return std::nullopt;
+        }
         const ssize_t n = ::recv(socket_, buffer, sizeof buffer, 0);
-        if (n == 0)
-            return fail("the daemon closed the connection");
+        if (n == 0) {
+            error = "the daemon closed the connection";
+            return std::nullopt;
+        }
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
                 continue;
-            return fail(SystemError(errno));
+            error = SystemError(errno);
+            return std::nullopt;
         }
         if (std::optional<RotatorReply> reply = assembler_.Feed({buffer, static_cast<std::size_t>(n)}))
             return reply;

@@ -40,7 +40,8 @@ public:
     virtual bool IsOpen() const = 0;
     // Sends the command and waits for its reply. Nothing, with the reason in
     // `error`, when the connection failed, the reply did not come in time or
-    // (if interruptible) a stop was requested; the connection is then closed.
+    // (if interruptible) a stop was requested and the reply did not follow
+    // within a fraction of a second; the connection is then closed.
     virtual std::optional<RotatorReply> Exchange(const RotatorCommand& command, std::string& error,
                                                  bool interruptible) = 0;
     virtual void Close() = 0;
@@ -66,7 +67,10 @@ public:
     void Close() override;
 
 private:
+    class ExchangeWait;
     bool TryAddress(const void* address, unsigned addressLength, int family, std::string& error);
+    bool Send(const RotatorCommand& command, ExchangeWait& wait, std::string& error);
+    std::optional<RotatorReply> Receive(const RotatorCommand& command, ExchangeWait& wait, std::string& error);
 
     std::string host_;
     int port_;

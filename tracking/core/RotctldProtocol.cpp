@@ -1,8 +1,11 @@
 #include "tracking/core/RotctldProtocol.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -12,12 +15,16 @@ namespace {
 constexpr std::size_t MaxLineLength = 4096;
 constexpr std::size_t MaxStateLines = 200;
 
+// Room for any double in fixed notation with two decimals (the largest has
+// 309 digits), so the text is always the number computed.
+constexpr std::size_t FixedNumberRoom = 320;
+
 std::string FormatNumber(double value)
 {
-    std::array<char, 64> text{};
+    std::array<char, FixedNumberRoom> text{};
     auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, 2);
     if (error != std::errc{})
-        return "0.00";
+        throw std::logic_error("a number that cannot be written in fixed notation");
     std::string result(text.data(), end);
     if (result == "-0.00")
         result = "0.00";
@@ -63,16 +70,29 @@ RotatorReply Status(int code)
     return reply;
 }
 
-// Limits that leave no azimuth travel are no limits; no elevation travel
-// means a rotator that turns in azimuth only.
-RotatorReply Checked(RotatorReply reply, std::string_view firstLine)
+// A limit as the daemon wrote it, however large: a number beyond the range of
+// a double is kept as an infinity, "inf" and "nan" as they are, so that the
+// tracker can say what is wrong with it instead of calling the reply garbage.
+std::optional<double> ParseLimitNumber(std::string_view text)
 {
-    RotatorLimits& limits = reply.Limits;
-    if (!(limits.MaxAzimuth > limits.MinAzimuth))
-        return Garbage(firstLine);
-    if (!(limits.MaxElevation > limits.MinElevation))
-        limits.AzimuthOnly = true;
-    return reply;
+    text = Trim(text);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    if (text.empty())
+        return std::nullopt;
+    double value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (end != text.data() + text.size())
+        return std::nullopt;
+    if (error == std::errc::result_out_of_range) {
+        const std::size_t exponent = text.find_first_of("eE");
+        const bool tiny = exponent != std::string_view::npos && text.substr(exponent + 1, 1) == "-";
+        const double magnitude = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+        return text.front() == '-' ? -magnitude : magnitude;
+    }
+    if (error != std::errc{})
+        return std::nullopt;
+    return value;
 }
 
 } // namespace
@@ -166,115 +186,141 @@ std::optional<RotatorReply> ReplyAssembler::Feed(std::string_view bytes)
     return reply;
 }
 
+namespace {
+
+// A reply's first lines as far as they have arrived, and whether the reply
+// is complete: the reply itself, or nothing while more lines are needed.
+using Lines = std::vector<std::string_view>;
+struct Completed {
+    std::size_t Used = 0; ///< lines taken by the reply
+    RotatorReply Reply;
+};
+
+Completed Take(std::size_t used, RotatorReply reply)
+{
+    return {used, std::move(reply)};
+}
+
+std::optional<Completed> CompletePosition(const Lines& lines)
+{
+    std::optional<double> azimuth = ParseProtocolNumber(lines[0]);
+    if (!azimuth)
+        return Take(1, Garbage(lines[0]));
+    if (lines.size() < 2)
+        return std::nullopt;
+    std::optional<double> elevation = ParseProtocolNumber(lines[1]);
+    if (!elevation)
+        return Take(2, Garbage(lines[1]));
+    RotatorReply reply;
+    reply.Kind = ReplyKind::Position;
+    reply.Position = {*azimuth, *elevation};
+    return Take(2, reply);
+}
+
+RotatorReply LimitsReply(const RotatorLimits& limits)
+{
+    RotatorReply reply;
+    reply.Kind = ReplyKind::Limits;
+    reply.Limits = limits;
+    return reply;
+}
+
+// The older form: version, model, then the four limits in order.
+std::optional<Completed> CompleteStateVersion0(const Lines& lines)
+{
+    if (lines.size() < 6)
+        return std::nullopt;
+    RotatorLimits limits;
+    std::array<double*, 4> fields = {&limits.MinAzimuth, &limits.MaxAzimuth, &limits.MinElevation,
+                                     &limits.MaxElevation};
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        std::optional<double> value = ParseLimitNumber(lines[2 + i]);
+        if (!value)
+            return Take(6, Garbage(lines[2 + i]));
+        *fields[i] = *value;
+    }
+    return Take(6, LimitsReply(limits));
+}
+
+// The newer form: version, model, "key=value" lines up to "done".
+std::optional<Completed> CompleteStateVersion1(const Lines& lines)
+{
+    const auto done = std::find(lines.begin() + 1, lines.end(), std::string_view("done"));
+    if (done == lines.end()) {
+        if (lines.size() > MaxStateLines)
+            return Take(lines.size(), Garbage(lines.back()));
+        return std::nullopt;
+    }
+    const std::size_t used = static_cast<std::size_t>(done - lines.begin()) + 1;
+    RotatorLimits limits;
+    for (auto line = std::min(lines.begin() + 2, done); line != done; ++line) {
+        const std::size_t equals = line->find('=');
+        if (equals == std::string_view::npos)
+            continue; // lines without a key are the daemon's business
+        const std::string_view key = line->substr(0, equals);
+        const std::string_view value = line->substr(equals + 1);
+        double* field = key == "min_az"   ? &limits.MinAzimuth
+                        : key == "max_az" ? &limits.MaxAzimuth
+                        : key == "min_el" ? &limits.MinElevation
+                        : key == "max_el" ? &limits.MaxElevation
+                                          : nullptr;
+        if (field) {
+            std::optional<double> number = ParseLimitNumber(value);
+            if (!number)
+                return Take(used, Garbage(*line));
+            *field = *number;
+        } else if (key == "rot_type") {
+            limits.AzimuthOnly = value == "Az";
+        }
+    }
+    return Take(used, LimitsReply(limits));
+}
+
+std::optional<Completed> CompleteReply(CommandKind command, const Lines& lines)
+{
+    if (std::optional<int> code = ParseStatus(lines[0]))
+        return Take(1, Status(*code));
+    switch (command) {
+    case CommandKind::SetPosition:
+    case CommandKind::Stop: return Take(1, Garbage(lines[0]));
+    case CommandKind::GetPosition: return CompletePosition(lines);
+    case CommandKind::DumpState:
+        if (lines[0] == "0")
+            return CompleteStateVersion0(lines);
+        if (lines[0] == "1")
+            return CompleteStateVersion1(lines);
+        return Take(1, Garbage(lines[0]));
+    }
+    return Take(1, Garbage(lines[0]));
+}
+
+} // namespace
+
 std::optional<RotatorReply> ReplyAssembler::TryComplete()
 {
     // The complete lines so far, and how many bytes they take.
-    std::vector<std::string_view> lines;
+    Lines lines;
+    std::vector<std::size_t> ends;
+    const std::string_view view = buffer_;
     std::size_t consumed = 0;
-    std::string_view view = buffer_;
-    for (;;) {
-        const std::size_t newline = view.find('\n', consumed);
-        if (newline == std::string_view::npos)
-            break;
+    for (std::size_t newline; (newline = view.find('\n', consumed)) != std::string_view::npos;) {
         lines.push_back(Trim(view.substr(consumed, newline - consumed)));
         consumed = newline + 1;
+        ends.push_back(consumed);
     }
     if (buffer_.size() - consumed > MaxLineLength) {
         RotatorReply reply = Garbage(view.substr(consumed));
         buffer_.clear();
         return reply;
     }
-
-    // The reply takes `used` of the lines: drop their bytes from the buffer.
-    auto take = [&](std::size_t used, RotatorReply reply) {
-        std::size_t bytes = 0;
-        for (std::size_t i = 0; i < used; ++i)
-            bytes = buffer_.find('\n', bytes) + 1;
-        buffer_.erase(0, bytes);
-        return reply;
-    };
-
     if (lines.empty())
         return std::nullopt;
-    if (std::optional<int> code = ParseStatus(lines[0]))
-        return take(1, Status(*code));
 
-    switch (command_) {
-    case CommandKind::SetPosition:
-    case CommandKind::Stop:
-        return take(1, Garbage(lines[0]));
-
-    case CommandKind::GetPosition: {
-        std::optional<double> azimuth = ParseProtocolNumber(lines[0]);
-        if (!azimuth)
-            return take(1, Garbage(lines[0]));
-        if (lines.size() < 2)
-            return std::nullopt;
-        std::optional<double> elevation = ParseProtocolNumber(lines[1]);
-        if (!elevation)
-            return take(2, Garbage(lines[1]));
-        RotatorReply reply;
-        reply.Kind = ReplyKind::Position;
-        reply.Position = {*azimuth, *elevation};
-        return take(2, reply);
-    }
-
-    case CommandKind::DumpState: {
-        RotatorReply reply;
-        reply.Kind = ReplyKind::Limits;
-        RotatorLimits& limits = reply.Limits;
-        if (lines[0] == "0") {
-            // The older form: version, model, then the four limits in order.
-            if (lines.size() < 6)
-                return std::nullopt;
-            std::array<double*, 4> fields = {&limits.MinAzimuth, &limits.MaxAzimuth, &limits.MinElevation,
-                                             &limits.MaxElevation};
-            for (std::size_t i = 0; i < fields.size(); ++i) {
-                std::optional<double> value = ParseProtocolNumber(lines[2 + i]);
-                if (!value)
-                    return take(6, Garbage(lines[2 + i]));
-                *fields[i] = *value;
-            }
-        } else if (lines[0] == "1") {
-            std::size_t done = 0;
-            for (std::size_t i = 1; i < lines.size(); ++i) {
-                if (lines[i] == "done") {
-                    done = i;
-                    break;
-                }
-            }
-            if (done == 0) {
-                if (lines.size() > MaxStateLines)
-                    return take(lines.size(), Garbage(lines.back()));
-                return std::nullopt;
-            }
-            for (std::size_t i = 2; i < done; ++i) {
-                const std::string_view line = lines[i];
-                const std::size_t equals = line.find('=');
-                if (equals == std::string_view::npos)
-                    continue; // lines without a key are the daemon's business
-                const std::string_view key = line.substr(0, equals);
-                const std::string_view value = line.substr(equals + 1);
-                double* field = key == "min_az"   ? &limits.MinAzimuth
-                                : key == "max_az" ? &limits.MaxAzimuth
-                                : key == "min_el" ? &limits.MinElevation
-                                : key == "max_el" ? &limits.MaxElevation
-                                                  : nullptr;
-                if (field) {
-                    std::optional<double> number = ParseProtocolNumber(value);
-                    if (!number)
-                        return take(done + 1, Garbage(line));
-                    *field = *number;
-                } else if (key == "rot_type") {
-                    limits.AzimuthOnly = value == "Az";
-                }
-            }
-            return take(done + 1, Checked(reply, lines[0]));
-        } else {
-            return take(1, Garbage(lines[0]));
-        }
-        return take(6, Checked(reply, lines[0]));
-    }
-    }
-    return take(1, Garbage(lines[0]));
+    std::optional<Completed> completed = CompleteReply(command_, lines);
+    if (!completed)
+        return std::nullopt;
+    // The reply's lines leave the buffer; what follows waits for the next command.
+    RotatorReply reply = std::move(completed->Reply);
+    buffer_.erase(0, ends[completed->Used - 1]);
+    return reply;
 }

@@ -26,16 +26,76 @@ std::string Position(const AzEl& p)
     return "az " + FormatDegrees(p.Azimuth) + " el " + FormatDegrees(p.Elevation);
 }
 
+// A limit as read, in the fewest digits that give it back ("1e+70", "inf").
+std::string LimitText(double value)
+{
+    std::array<char, 64> text{};
+    auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc{} ? std::string(text.data(), end) : std::string("?");
+}
+
+// "RPRT -1: invalid parameter"
+std::string StatusText(const RotatorReply& reply)
+{
+    return "RPRT " + std::to_string(reply.Code) + ": " + StatusMeaning(reply.Code);
+}
+
+bool Finite(const AzEl& p)
+{
+    return std::isfinite(p.Azimuth) && std::isfinite(p.Elevation);
+}
+
 } // namespace
 
 std::string FormatDegrees(double degrees)
 {
-    std::array<char, 64> text{};
+    // Room for any finite double with one decimal (the largest has 309 digits).
+    std::array<char, 320> text{};
     auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), degrees, std::chars_format::fixed, 1);
     if (error != std::errc{})
         return "?";
     std::string result(text.data(), end);
     return result == "-0.0" ? "0.0" : result;
+}
+
+std::optional<std::string> LimitsProblem(const RotatorLimits& limits)
+{
+    struct Axis {
+        const char* Name;
+        double Min;
+        double Max;
+        bool Moves;
+    };
+    const Axis axes[] = {{"azimuth", limits.MinAzimuth, limits.MaxAzimuth, true},
+                         {"elevation", limits.MinElevation, limits.MaxElevation, !limits.AzimuthOnly}};
+    for (const Axis& axis : axes) {
+        const std::string range = std::string(axis.Name) + " " + LimitText(axis.Min) + " to " + LimitText(axis.Max);
+        if (!std::isfinite(axis.Min) || !std::isfinite(axis.Max))
+            return range + " is not finite";
+        if (std::abs(axis.Min) > MaxLimitDeg || std::abs(axis.Max) > MaxLimitDeg)
+            return range + " lies beyond ±" + LimitText(MaxLimitDeg) + "°";
+        if (axis.Moves && !(axis.Min < axis.Max))
+            return range + " leaves no travel";
+    }
+    return std::nullopt;
+}
+
+std::optional<AzEl> ReadParkPosition(std::string_view text)
+{
+    const std::size_t comma = text.find(',');
+    if (comma == std::string_view::npos || text.find(',', comma + 1) != std::string_view::npos)
+        return std::nullopt;
+    // The protocol's numbers: blanks around them allowed, '.' as the point.
+    const std::optional<double> azimuth = ParseProtocolNumber(text.substr(0, comma));
+    const std::optional<double> elevation = ParseProtocolNumber(text.substr(comma + 1));
+    if (!azimuth || !elevation)
+        return std::nullopt;
+    return AzEl{*azimuth, *elevation};
+}
+
+bool ParkPositionInRange(const AzEl& park)
+{
+    return park.Azimuth >= -360 && park.Azimuth <= 720 && park.Elevation >= -90 && park.Elevation <= 180;
 }
 
 double ChooseAzimuth(double azimuth, const RotatorLimits& limits, WrapRule rule, double reference)
@@ -77,6 +137,9 @@ RotatorCommand Tracker::Connected()
     arrived_ = true;
     notFollowingReported_ = false;
     moveLinePending_ = false;
+    limitsUnusable_ = false;
+    positionErrorReported_ = false;
+    positionRead_.reset();
     awaiting_ = CommandKind::DumpState;
     return {CommandKind::DumpState, {}};
 }
@@ -137,18 +200,8 @@ std::optional<RotatorCommand> Tracker::Move(const AzEl& target, double nowSecond
     return RotatorCommand{CommandKind::SetPosition, target};
 }
 
-std::optional<RotatorCommand> Tracker::Tick(double nowSeconds, const AzEl& moon)
+void Tracker::ReportHolding(bool below)
 {
-    if (!Idle())
-        return std::nullopt;
-    lastMoon_ = moon;
-    const bool azimuthOnly = limits_->AzimuthOnly;
-    // Where the rotator is or is heading: the last command, else what it said.
-    const std::optional<AzEl> present = commanded_ ? commanded_ : reported_;
-    const double reference = present ? present->Azimuth : 0.0;
-
-    const bool below = moon.Elevation < settings_.MinElevationDeg;
-    const bool belowHorizon = moon.Elevation < 0;
     if (below && holding_ != true) {
         Emit(TrackerEventKind::Holding,
              "Moon below " + FormatDegrees(settings_.MinElevationDeg) + "° elevation: " +
@@ -158,24 +211,46 @@ std::optional<RotatorCommand> Tracker::Tick(double nowSeconds, const AzEl& moon)
              "Moon above " + FormatDegrees(settings_.MinElevationDeg) + "° elevation: tracking resumes");
     }
     holding_ = below;
+}
 
-    std::optional<AzEl> target;
-    bool unwind = false;
-    if (!below) {
-        target = Fit(moon, WrapRule::NearestTo, reference);
-    } else if (settings_.Park) {
-        target = Fit(*settings_.Park, belowHorizon ? WrapRule::Unwound : WrapRule::NearestTo, reference);
+// Where the rules point the rotator for this Moon: the Moon itself, the park
+// position, or (holding with the Moon down) the present direction unwound;
+// nothing while holding. `unwind` tells that the cable wrap is taken back.
+std::optional<AzEl> Tracker::TargetFor(const AzEl& moon, const std::optional<AzEl>& present, bool& unwind) const
+{
+    const double reference = present ? present->Azimuth : 0.0;
+    const bool belowHorizon = moon.Elevation < 0;
+    unwind = false;
+    if (!(moon.Elevation < settings_.MinElevationDeg))
+        return Fit(moon, WrapRule::NearestTo, reference);
+    if (settings_.Park) {
         unwind = belowHorizon;
-    } else if (belowHorizon && present) {
+        return Fit(*settings_.Park, belowHorizon ? WrapRule::Unwound : WrapRule::NearestTo, reference);
+    }
+    if (belowHorizon && present) {
         // Holding with the Moon down: the time to take back a cable wrap,
         // pointing the same way.
-        target = Fit(*present, WrapRule::Unwound, reference);
         unwind = true;
+        return Fit(*present, WrapRule::Unwound, reference);
     }
+    return std::nullopt;
+}
 
-    if (target) {
+std::optional<RotatorCommand> Tracker::Tick(double nowSeconds, const AzEl& moon)
+{
+    // Limits that cannot be used give no position to command.
+    if (!Idle() || limitsUnusable_ || !Finite(moon))
+        return std::nullopt;
+    lastMoon_ = moon;
+    ReportHolding(moon.Elevation < settings_.MinElevationDeg);
+
+    // Where the rotator is or is heading: the last command, else what it said.
+    const std::optional<AzEl> present = commanded_ ? commanded_ : reported_;
+    bool unwind = false;
+    const std::optional<AzEl> target = TargetFor(moon, present, unwind);
+    if (target && Finite(*target)) {
         const AzEl from = present.value_or(*target);
-        const bool needed = !present || PointingDistance(*target, from, azimuthOnly) > settings_.DeadbandDeg;
+        const bool needed = !present || PointingDistance(*target, from, limits_->AzimuthOnly) > settings_.DeadbandDeg;
         const bool rewrap = unwind && present && std::abs(target->Azimuth - present->Azimuth) > 180;
         if (needed || rewrap) {
             if (rewrap)
@@ -193,6 +268,22 @@ std::optional<RotatorCommand> Tracker::Tick(double nowSeconds, const AzEl& moon)
         return RotatorCommand{CommandKind::GetPosition, {}};
     }
     return std::nullopt;
+}
+
+std::optional<double> Tracker::NextPollSeconds() const
+{
+    if (!ready_)
+        return std::nullopt;
+    return positionRead_.value_or(0) + settings_.PollSeconds;
+}
+
+std::optional<RotatorCommand> Tracker::Poll(double nowSeconds)
+{
+    const std::optional<double> due = NextPollSeconds();
+    if (!Idle() || !due || nowSeconds < *due)
+        return std::nullopt;
+    awaiting_ = CommandKind::GetPosition;
+    return RotatorCommand{CommandKind::GetPosition, {}};
 }
 
 void Tracker::CheckArrival(double nowSeconds)
@@ -227,73 +318,89 @@ std::optional<RotatorCommand> Tracker::Reply(const RotatorReply& reply, double n
                  "\"");
         return std::nullopt;
     }
-
     switch (command) {
-    case CommandKind::DumpState:
-        if (reply.Kind == ReplyKind::Limits) {
-            limits_ = reply.Limits;
-            Emit(TrackerEventKind::Limits,
-                 "rotator limits: azimuth " + FormatDegrees(limits_->MinAzimuth) + " to " +
-                     FormatDegrees(limits_->MaxAzimuth) +
-                     (limits_->AzimuthOnly ? std::string(", azimuth only")
-                                           : ", elevation " + FormatDegrees(limits_->MinElevation) + " to " +
-                                                 FormatDegrees(limits_->MaxElevation)));
-        } else {
-            limits_ = RotatorLimits{};
-            Emit(TrackerEventKind::RotatorError, "cannot read the rotator's limits (RPRT " +
-                                                     std::to_string(reply.Code) + ": " + StatusMeaning(reply.Code) +
-                                                     "); assuming azimuth 0 to 360, elevation 0 to 90");
-        }
-        awaiting_ = CommandKind::GetPosition;
-        return RotatorCommand{CommandKind::GetPosition, {}};
-
-    case CommandKind::GetPosition:
-        ready_ = true;
-        if (reply.Kind == ReplyKind::Position) {
-            reported_ = reply.Position;
-        } else if (reply.Code != 0) {
-            // A rotator that cannot tell its position cannot be watched:
-            // no polling, so the error is told once per move, not per tick.
-            reported_.reset();
-            arrived_ = true;
-            Emit(TrackerEventKind::RotatorError, "cannot read the rotator's position (RPRT " +
-                                                     std::to_string(reply.Code) + ": " + StatusMeaning(reply.Code) +
-                                                     ")");
-        }
-        if (moveLinePending_) {
-            moveLinePending_ = false;
-            Emit(TrackerEventKind::Moved, "move to " + Position(commanded_.value_or(AzEl{})));
-        }
-        CheckArrival(nowSeconds);
-        return std::nullopt;
-
-    case CommandKind::SetPosition:
-        if (reply.Kind == ReplyKind::Status && reply.Code < 0) {
-            // A refused move is not watched; it is tried again only once the
-            // Moon has moved on by the deadband.
-            moveLinePending_ = false;
-            arrived_ = true;
-            Emit(TrackerEventKind::RotatorError, "the rotator refused the move to " +
-                                                     Position(commanded_.value_or(AzEl{})) + " (RPRT " +
-                                                     std::to_string(reply.Code) + ": " + StatusMeaning(reply.Code) +
-                                                     ")");
-        }
-        awaiting_ = CommandKind::GetPosition;
-        return RotatorCommand{CommandKind::GetPosition, {}};
-
-    case CommandKind::Stop:
-        if (reply.Kind == ReplyKind::Status && reply.Code < 0)
-            Emit(TrackerEventKind::RotatorError, "the rotator refused to stop (RPRT " + std::to_string(reply.Code) +
-                                                     ": " + StatusMeaning(reply.Code) + ")");
-        return std::nullopt;
+    case CommandKind::DumpState: return ReplyToDumpState(reply);
+    case CommandKind::GetPosition: return ReplyToPosition(reply, nowSeconds);
+    case CommandKind::SetPosition: return ReplyToMove(reply);
+    case CommandKind::Stop: ReplyToStop(reply); return std::nullopt;
     }
     return std::nullopt;
+}
+
+std::optional<RotatorCommand> Tracker::ReplyToDumpState(const RotatorReply& reply)
+{
+    if (reply.Kind == ReplyKind::Limits) {
+        limits_ = reply.Limits;
+        if (const std::optional<std::string> problem = LimitsProblem(*limits_)) {
+            limitsUnusable_ = true;
+            Emit(TrackerEventKind::UnusableLimits,
+                 "the rotator's limits cannot be used: " + *problem + "; no move until a reconnect reads usable ones");
+        } else {
+            Emit(TrackerEventKind::Limits,
+                 "rotator limits: azimuth " + FormatDegrees(limits_->MinAzimuth) + " to "
+                     + FormatDegrees(limits_->MaxAzimuth)
+                     + (limits_->AzimuthOnly ? std::string(", azimuth only")
+                                             : ", elevation " + FormatDegrees(limits_->MinElevation) + " to "
+                                                   + FormatDegrees(limits_->MaxElevation)));
+        }
+    } else {
+        limits_ = RotatorLimits{};
+        Emit(TrackerEventKind::RotatorError, "cannot read the rotator's limits (" + StatusText(reply)
+                                                 + "); assuming azimuth 0 to 360, elevation 0 to 90");
+    }
+    awaiting_ = CommandKind::GetPosition;
+    return RotatorCommand{CommandKind::GetPosition, {}};
+}
+
+std::optional<RotatorCommand> Tracker::ReplyToPosition(const RotatorReply& reply, double nowSeconds)
+{
+    ready_ = true;
+    positionRead_ = nowSeconds;
+    if (reply.Kind == ReplyKind::Position) {
+        reported_ = reply.Position;
+        positionErrorReported_ = false;
+    } else if (reply.Code != 0) {
+        // A rotator that cannot tell its position cannot be watched: the
+        // move is not followed up, and the error is told once until a
+        // position is read again, not at every poll.
+        reported_.reset();
+        arrived_ = true;
+        if (!positionErrorReported_ || moveLinePending_)
+            Emit(TrackerEventKind::RotatorError, "cannot read the rotator's position (" + StatusText(reply) + ")");
+        positionErrorReported_ = true;
+    }
+    if (moveLinePending_) {
+        moveLinePending_ = false;
+        Emit(TrackerEventKind::Moved, "move to " + Position(commanded_.value_or(AzEl{})));
+    }
+    CheckArrival(nowSeconds);
+    return std::nullopt;
+}
+
+std::optional<RotatorCommand> Tracker::ReplyToMove(const RotatorReply& reply)
+{
+    if (reply.Kind == ReplyKind::Status && reply.Code < 0) {
+        // A refused move is not watched; it is tried again only once the
+        // Moon has moved on by the deadband.
+        moveLinePending_ = false;
+        arrived_ = true;
+        Emit(TrackerEventKind::RotatorError, "the rotator refused the move to " + Position(commanded_.value_or(AzEl{}))
+                                                 + " (" + StatusText(reply) + ")");
+    }
+    awaiting_ = CommandKind::GetPosition;
+    return RotatorCommand{CommandKind::GetPosition, {}};
+}
+
+void Tracker::ReplyToStop(const RotatorReply& reply)
+{
+    if (reply.Kind == ReplyKind::Status && reply.Code < 0)
+        Emit(TrackerEventKind::RotatorError, "the rotator refused to stop (" + StatusText(reply) + ")");
 }
 
 std::vector<RotatorCommand> Tracker::ExitCommands(bool park) const
 {
     std::vector<RotatorCommand> commands{{CommandKind::Stop, {}}};
-    if (park && settings_.Park && limits_) {
+    if (park && settings_.Park && limits_ && !limitsUnusable_) {
         const std::optional<AzEl> present = reported_ ? reported_ : commanded_;
         commands.push_back({CommandKind::SetPosition,
                             Fit(*settings_.Park, WrapRule::NearestTo, present ? present->Azimuth : 0.0)});

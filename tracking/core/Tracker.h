@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The rules that point a rotator at the Moon, free of I/O. The caller hands
@@ -12,27 +13,30 @@
 // what the user should hear in its events.
 //
 // A connection starts with the rotator's limits (\dump_state) and its
-// position (p); only then does a tick command a move. After every move the
-// position is read back, and polled on later ticks until the rotator has
-// arrived.
+// position (p); only then does a tick command a move, and only within limits
+// that can be used. After every move the position is read back, and polled
+// on later ticks until the rotator has arrived; between ticks Poll() reads
+// it every PollSeconds, so that a daemon gone away is noticed.
 
 struct TrackerSettings {
     double DeadbandDeg = 0.5;       ///< move only when the target is more than this from the last command, degrees
     double MinElevationDeg = 0;     ///< below this the Moon is not followed, degrees
     std::optional<AzEl> Park;       ///< where to go while the Moon is below MinElevationDeg; hold when empty
     double SettleSeconds = 60;      ///< how long the rotator may take to come within twice the deadband, seconds
+    double PollSeconds = 3;         ///< the position is read at least this often while connected, seconds
 };
 
 enum class TrackerEventKind {
-    Limits,       ///< the rotator's limits were read (or assumed)
-    Moved,        ///< a move was commanded and its position read back
-    Holding,      ///< the Moon went below the minimum elevation: holding or parking
-    Resumed,      ///< the Moon came above the minimum elevation: tracking again
-    Unwinding,    ///< the Moon is below the horizon: the cable wrap is taken back
-    NotFollowing, ///< the rotator is still away from the commanded position after the settle time
-    Following,    ///< a rotator that did not follow has arrived after all
-    RotatorError, ///< the daemon answered a command with an error status
-    ProtocolError,///< a reply that makes no sense: the connection should be renewed
+    Limits,         ///< the rotator's limits were read (or assumed)
+    Moved,          ///< a move was commanded and its position read back
+    Holding,        ///< the Moon went below the minimum elevation: holding or parking
+    Resumed,        ///< the Moon came above the minimum elevation: tracking again
+    Unwinding,      ///< the Moon is below the horizon: the cable wrap is taken back
+    NotFollowing,   ///< the rotator is still away from the commanded position after the settle time
+    Following,      ///< a rotator that did not follow has arrived after all
+    RotatorError,   ///< the daemon answered a command with an error status
+    ProtocolError,  ///< a reply that makes no sense: the connection should be renewed
+    UnusableLimits, ///< the rotator's limits cannot be used: no move until a reconnect reads usable ones
 };
 
 struct TrackerEvent {
@@ -60,6 +64,24 @@ double ChooseAzimuth(double azimuth, const RotatorLimits& limits, WrapRule rule,
 // or the azimuth difference alone for an azimuth-only rotator.
 double PointingDistance(const AzEl& a, const AzEl& b, bool azimuthOnly);
 
+// The largest limit the tracker takes from a rotator, degrees: a travel of
+// many turns, yet positions that print in a few digits.
+inline constexpr double MaxLimitDeg = 1e4;
+
+// What makes these limits unusable, in words ("azimuth 10 to 10 leaves no
+// travel"); nothing when they can be used: finite, within ±MaxLimitDeg, each
+// minimum below its maximum (the elevation's only for a rotator that moves
+// in elevation).
+std::optional<std::string> LimitsProblem(const RotatorLimits& limits);
+
+// The park position as the user types it, "180,0" or " 180 , 0 ": azimuth
+// and elevation, degrees; nothing for any other text. The window and the
+// command line word the refusal each in its own terms.
+std::optional<AzEl> ReadParkPosition(std::string_view text);
+// Whether a park position lies within azimuth -360 to 720, elevation -90 to
+// 180.
+bool ParkPositionInRange(const AzEl& park);
+
 class Tracker {
 public:
     explicit Tracker(TrackerSettings settings);
@@ -84,6 +106,14 @@ public:
     // and one is set.
     std::vector<RotatorCommand> ExitCommands(bool park) const;
 
+    // A reading of the position when none was made for PollSeconds and no
+    // reply is awaited: a rotator daemon that has gone away is noticed
+    // even while nothing moves. Nothing otherwise.
+    std::optional<RotatorCommand> Poll(double nowSeconds);
+    // When the next Poll is due, on the clock of the calls (none before
+    // the rotator is known).
+    std::optional<double> NextPollSeconds() const;
+
     // The events since the last call, oldest first.
     std::vector<TrackerEvent> TakeEvents();
 
@@ -94,6 +124,8 @@ public:
 
     const TrackerSettings& Settings() const { return settings_; }
     std::optional<RotatorLimits> Limits() const { return limits_; }
+    // The limits read cannot be used: nothing moves until a reconnect.
+    bool LimitsUnusable() const { return limitsUnusable_; }
     std::optional<AzEl> Reported() const { return reported_; }
     std::optional<AzEl> Commanded() const { return commanded_; }
 
@@ -101,6 +133,12 @@ private:
     AzEl Fit(const AzEl& direction, WrapRule rule, double reference) const;
     std::optional<RotatorCommand> Move(const AzEl& target, double nowSeconds, const AzEl& moon);
     void CheckArrival(double nowSeconds);
+    std::optional<AzEl> TargetFor(const AzEl& moon, const std::optional<AzEl>& present, bool& unwind) const;
+    void ReportHolding(bool below);
+    std::optional<RotatorCommand> ReplyToDumpState(const RotatorReply& reply);
+    std::optional<RotatorCommand> ReplyToPosition(const RotatorReply& reply, double nowSeconds);
+    std::optional<RotatorCommand> ReplyToMove(const RotatorReply& reply);
+    void ReplyToStop(const RotatorReply& reply);
     void Emit(TrackerEventKind kind, std::string message);
 
     TrackerSettings settings_;
@@ -111,6 +149,9 @@ private:
     bool ready_ = false;              // limits read and the first position reply in
     bool arrived_ = true;             // the rotator is within twice the deadband of the command
     bool notFollowingReported_ = false;
+    bool limitsUnusable_ = false;        // the limits read cannot be used
+    bool positionErrorReported_ = false; // told once until a position is read again
+    std::optional<double> positionRead_; // when the position was last asked for and answered
     bool moveLinePending_ = false;    // the next position reply completes a Moved event
     std::optional<bool> holding_;     // below the minimum elevation at the last tick
     double moveTime_ = 0;

@@ -1,4 +1,5 @@
 #include <clocale>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@ TEST(ProtocolTest, CommandsAreEncodedWithAPointWhateverTheLocale)
     const bool comma = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
     struct Case {
         RotatorCommand command;
-        const char* bytes;
+        std::string bytes;
     };
     const Case cases[] = {
         {{CommandKind::SetPosition, {123.456, 7.891}}, "P 123.46 7.89\n"},
@@ -27,6 +28,9 @@ TEST(ProtocolTest, CommandsAreEncodedWithAPointWhateverTheLocale)
         {{CommandKind::GetPosition, {}}, "p\n"},
         {{CommandKind::Stop, {}}, "S\n"},
         {{CommandKind::DumpState, {}}, "\\dump_state\n"},
+        // The number computed, however long, never a stand-in.
+        {{CommandKind::SetPosition, {std::ldexp(1.0, 250), 5}},
+         "P 1809251394333065553493296640760748560207343510400633813116524750123642650624.00 5.00\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -65,8 +69,14 @@ TEST(ProtocolTest, RepliesAreAssembledFromWhatArrives)
         {"limits of an azimuth-only rotator", CommandKind::DumpState,
          {"1\n2\nmin_az=0\nmax_az=360\nmin_el=0\nmax_el=90\nrot_type=Az\ndone\n"}, ReplyKind::Limits, 0, {},
          {0, 360, 0, 90, true}},
+        // Limits that cannot be used are passed on as they are, for the
+        // tracker to tell in words: no travel is no sign of an azimuth-only
+        // rotator, a number beyond a double's range is an infinity.
         {"limits without elevation travel", CommandKind::DumpState,
-         {"1\n2\nmin_az=0\nmax_az=360\nmin_el=0\nmax_el=0\ndone\n"}, ReplyKind::Limits, 0, {}, {0, 360, 0, 0, true}},
+         {"1\n2\nmin_az=0\nmax_az=360\nmin_el=10\nmax_el=10\ndone\n"}, ReplyKind::Limits, 0, {},
+         {0, 360, 10, 10, false}},
+        {"limits beyond a double", CommandKind::DumpState, {"0\n603\n-1e400\n1e400\n1e-400\n90\n"}, ReplyKind::Limits,
+         0, {}, {-HUGE_VAL, HUGE_VAL, 0, 90, false}},
         {"limits refused", CommandKind::DumpState, {"RPRT -11\n"}, ReplyKind::Status, -11},
         {"words for a move", CommandKind::SetPosition, {"hello there\n"}, ReplyKind::Garbage},
         {"words for a position", CommandKind::GetPosition, {"12.5\n", "north\n"}, ReplyKind::Garbage},
@@ -74,7 +84,7 @@ TEST(ProtocolTest, RepliesAreAssembledFromWhatArrives)
         {"limits in an unknown form", CommandKind::DumpState, {"7\n"}, ReplyKind::Garbage},
         {"limits with a bad number", CommandKind::DumpState, {"1\n1\nmin_az=west\ndone\n"}, ReplyKind::Garbage},
         {"limits without azimuth travel", CommandKind::DumpState, {"1\n1\nmin_az=10\nmax_az=10\ndone\n"},
-         ReplyKind::Garbage},
+         ReplyKind::Limits, 0, {}, {10, 10, 0, 90, false}},
         {"a line without end", CommandKind::GetPosition, {std::string(5000, '7')}, ReplyKind::Garbage},
     };
     for (const ReplyCase& c : cases) {
@@ -98,8 +108,8 @@ TEST(ProtocolTest, RepliesAreAssembledFromWhatArrives)
             EXPECT_NEAR(reply->Position.Elevation, c.position.Elevation, Tolerance);
         }
         if (c.kind == ReplyKind::Limits) {
-            EXPECT_NEAR(reply->Limits.MinAzimuth, c.limits.MinAzimuth, Tolerance);
-            EXPECT_NEAR(reply->Limits.MaxAzimuth, c.limits.MaxAzimuth, Tolerance);
+            EXPECT_DOUBLE_EQ(reply->Limits.MinAzimuth, c.limits.MinAzimuth);
+            EXPECT_DOUBLE_EQ(reply->Limits.MaxAzimuth, c.limits.MaxAzimuth);
             EXPECT_NEAR(reply->Limits.MinElevation, c.limits.MinElevation, Tolerance);
             EXPECT_NEAR(reply->Limits.MaxElevation, c.limits.MaxElevation, Tolerance);
             EXPECT_EQ(reply->Limits.AzimuthOnly, c.limits.AzimuthOnly);

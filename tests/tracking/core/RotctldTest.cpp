@@ -1,7 +1,9 @@
 #include <chrono>
 #include <cmath>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -28,15 +30,18 @@ public:
         if (::posix_spawnp(&pid_, "rotctld", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0)
             pid_ = -1;
     }
-    ~RealDaemon()
+    ~RealDaemon() { End(SIGTERM); }
+    bool Started() const { return pid_ > 0; }
+    // Ends it by this signal (SIGKILL: as if it had crashed).
+    void End(int signal)
     {
         if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
+            ::kill(pid_, signal);
             int status = 0;
             ::waitpid(pid_, &status, 0);
         }
+        pid_ = -1;
     }
-    bool Started() const { return pid_ > 0; }
 
 private:
     std::string port_;
@@ -178,6 +183,60 @@ TEST(RotctldTest, LimitsAndRefusalsOfTheRealDaemon)
     std::optional<RotatorReply> stopped = client.Exchange({CommandKind::Stop, {}}, error, false);
     ASSERT_TRUE(stopped && stopped->Kind == ReplyKind::Status) << error;
     EXPECT_EQ(stopped->Code, 0);
+}
+
+// The real daemon killed while the rotator holds (nothing to move): the
+// session notices within seconds, as the position is still read.
+TEST(RotctldTest, KilledDaemonIsNoticedWhileHolding)
+{
+    const int port = FakeDaemon::UnusedPort();
+    RealDaemon daemon(port);
+    ASSERT_TRUE(daemon.Started());
+    TrackerSettings trackerSettings;
+    trackerSettings.MinElevationDeg = 90;
+    trackerSettings.PollSeconds = 1;
+    SessionSettings settings;
+    settings.IntervalSeconds = 0.2;
+    settings.FirstBackoffSeconds = 0.1;
+    Tracker tracker(trackerSettings);
+    StopSignal stop;
+    RotctldClient client("127.0.0.1", port, {1, 1}, &stop);
+    std::mutex mutex;
+    std::vector<std::string> messages;
+    SessionObserver observer;
+    observer.Connection = [&](bool, const std::string& message) {
+        std::lock_guard lock(mutex);
+        messages.push_back(message);
+    };
+    auto said = [&](const std::string& part) {
+        std::lock_guard lock(mutex);
+        for (const std::string& m : messages)
+            if (m.find(part) != std::string::npos)
+                return true;
+        return false;
+    };
+    std::thread session([&] {
+        RunTrackingSession(
+            tracker, client,
+            [] {
+                return AzEl{100, 30};
+            },
+            settings, stop, observer);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    while (!said("connected to ") && std::chrono::steady_clock::now() - start < 10s)
+        std::this_thread::sleep_for(50ms);
+    const bool connected = said("connected to ");
+    daemon.End(SIGKILL);
+    const auto killed = std::chrono::steady_clock::now();
+    while (!said(" lost: ") && std::chrono::steady_clock::now() - killed < 12s)
+        std::this_thread::sleep_for(50ms);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count();
+    stop.Request();
+    session.join();
+    ASSERT_TRUE(connected);
+    EXPECT_TRUE(said(" lost: "));
+    EXPECT_LT(seconds, 10);
 }
 
 } // namespace

@@ -1,4 +1,7 @@
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -43,8 +46,10 @@ double CpuSeconds()
 class RunningSession {
 public:
     RunningSession(int port, TrackerSettings trackerSettings = {}, SessionSettings settings = ShortSession(),
-                   AzEl moon = {100, 30})
-        : tracker_(trackerSettings), client_("127.0.0.1", port, ShortTimeouts(), &stop_), moon_(moon)
+                   AzEl moon = {100, 30}, ClientTimeouts timeouts = ShortTimeouts())
+        : tracker_(trackerSettings)
+        , client_("127.0.0.1", port, timeouts, &stop_)
+        , moon_(moon)
     {
         SessionObserver observer;
         observer.Event = [this](const TrackerEvent& event) {
@@ -57,10 +62,15 @@ public:
         };
         thread_ = std::thread([this, observer, settings] {
             result_ = RunTrackingSession(tracker_, client_, [this] { return moon_; }, settings, stop_, observer);
+            finished_ = true;
         });
     }
 
     ~RunningSession() { Stop(); }
+
+    // Asks the session to stop, as Ctrl-C does, without waiting for it.
+    void RequestStop() { stop_.Request(); }
+    bool Finished() const { return finished_; }
 
     void Stop()
     {
@@ -108,8 +118,93 @@ private:
     std::vector<std::string> connection_;
     std::vector<TrackerEvent> events_;
     std::string result_;
+    std::atomic<bool> finished_{false};
     std::thread thread_;
 };
+
+// A clock that jumps instead of waiting: a session on it runs at the speed
+// of its exchanges. It runs the test's actions when their time has come and
+// stops the session at `end`.
+class JumpingClock final : public SessionClock {
+public:
+    JumpingClock(StopSignal& stop, double end)
+        : stop_(stop)
+        , end_(end)
+    {
+    }
+
+    double Now() override { return now_; }
+    bool Wait(const StopSignal& stop, double seconds) override
+    {
+        if (stop.Requested())
+            return false;
+        now_ += std::max(seconds, 0.0);
+        for (auto& [time, action] : actions_) {
+            if (action && now_ >= time) {
+                std::function<void()> run = std::move(action);
+                action = nullptr;
+                run();
+            }
+        }
+        if (now_ >= end_)
+            stop_.Request();
+        return !stop.Requested();
+    }
+    void At(double time, std::function<void()> action) { actions_.emplace_back(time, std::move(action)); }
+
+private:
+    StopSignal& stop_;
+    double end_;
+    double now_ = 1000;
+    std::vector<std::pair<double, std::function<void()>>> actions_;
+};
+
+// What a session on a jumping clock said, each with the clock's time.
+struct Timed {
+    double Time;
+    std::string Text;
+};
+
+struct ClockedRun {
+    std::vector<Timed> Connection; ///< "+ " or "- " and the message
+    std::vector<TrackerEvent> Events;
+    std::string Result;
+
+    std::vector<std::string> Messages() const
+    {
+        std::vector<std::string> texts;
+        for (const Timed& t : Connection)
+            texts.push_back(t.Text);
+        return texts;
+    }
+};
+
+// A session against 127.0.0.1:port run to its end on a jumping clock:
+// `seconds` of session time pass in the time its exchanges take. The
+// client's timeouts are the short ones, in real time.
+ClockedRun RunClocked(int port, double seconds, TrackerSettings trackerSettings = {}, SessionSettings settings = {},
+                      const std::function<void(JumpingClock&)>& prepare = {})
+{
+    StopSignal stop;
+    JumpingClock clock(stop, 1000 + seconds);
+    if (prepare)
+        prepare(clock);
+    Tracker tracker(trackerSettings);
+    RotctldClient client("127.0.0.1", port, ShortTimeouts(), &stop);
+    ClockedRun run;
+    SessionObserver observer;
+    observer.Connection = [&](bool connected, const std::string& message) {
+        run.Connection.push_back({clock.Now(), (connected ? "+ " : "- ") + message});
+    };
+    observer.Event = [&](const TrackerEvent& event) { run.Events.push_back(event); };
+    run.Result = RunTrackingSession(
+        tracker, client,
+        [] {
+            return AzEl{100, 30};
+        },
+        settings, stop, observer, clock);
+    return run;
+}
 
 int Count(const std::vector<std::string>& messages, const std::string& part)
 {
@@ -233,11 +328,9 @@ TEST(SessionTest, BrokenConnectionsAreRenewed)
                 return c.firstAnswerToPosition;
             return IdealRotator(line, az, el);
         });
-        RunningSession session(daemon.Port(), {}, ShortSession(), {100, 30});
-        ASSERT_TRUE(session.WaitUntil([](auto& messages, auto&) { return Count(messages, "+ connected") == 2; }));
-        // Settle a few ticks on the second connection.
-        std::this_thread::sleep_for(200ms);
-        const std::vector<std::string> messages = session.ConnectionMessages();
+        const ClockedRun run = RunClocked(daemon.Port(), 10);
+        const std::vector<std::string> messages = run.Messages();
+        EXPECT_EQ(Count(messages, "+ connected"), 2) << Joined(messages);
         EXPECT_EQ(Count(messages, c.message), 1) << Joined(messages);
 
         const std::vector<std::vector<std::string>> lines = daemon.Lines();
@@ -260,19 +353,15 @@ TEST(SessionTest, RefusedMoveIsToldWithoutReconnecting)
             return std::string("RPRT -1\n");
         return IdealRotator(line, az, el);
     });
-    RunningSession session(daemon.Port());
-    ASSERT_TRUE(session.WaitUntil([](auto&, auto& events) {
-        for (const TrackerEvent& e : events)
-            if (e.Kind == TrackerEventKind::RotatorError)
-                return true;
-        return false;
-    }));
-    std::this_thread::sleep_for(300ms);
-    for (const TrackerEvent& e : session.Events()) {
+    const ClockedRun run = RunClocked(daemon.Port(), 30);
+    int errors = 0;
+    for (const TrackerEvent& e : run.Events) {
         if (e.Kind == TrackerEventKind::RotatorError) {
+            ++errors;
             EXPECT_EQ(e.Message, "the rotator refused the move to az 100.0 el 30.0 (RPRT -1: invalid parameter)");
         }
     }
+    EXPECT_EQ(errors, 1);
     EXPECT_EQ(daemon.Connections(), 1);
     // Not retried every tick while the Moon stands still.
     int moves = 0;
@@ -311,6 +400,136 @@ TEST(SessionTest, StopEndsAWaitAtOnce)
     const auto before = std::chrono::steady_clock::now();
     session.Stop();
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count(), 1.0);
+}
+
+// A stop (Ctrl-C, the window's Stop) while a reply is awaited ends the wait
+// at once: a daemon that never answers is left without waiting out the
+// reply timeout; one whose reply is under way still gets the stop.
+TEST(SessionTest, StopEndsAWaitForAReplyAtOnce)
+{
+    struct Case {
+        const char* name;
+        bool answers; // after a pause of 0.1 s
+        const char* lastLine;
+        const char* message; // part of the last connection message
+    };
+    const Case cases[] = {
+        {"silent daemon", false, "\\dump_state",
+         "closed: stopped while waiting for the reply to \"\\dump_state\"; the rotator was not told to stop"},
+        {"reply under way", true, "S", "- disconnected from"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<RunningSession*> running{nullptr};
+        std::atomic<bool> asked{false};
+        double az = 0, el = 0;
+        FakeDaemon daemon([&](int, const std::string& line) -> std::optional<std::string> {
+            if (line != "\\dump_state")
+                return IdealRotator(line, az, el);
+            asked = true;
+            if (!c.answers)
+                return std::string();
+            // The stop comes while this reply is on its way.
+            while (!running.load())
+                std::this_thread::sleep_for(1ms);
+            running.load()->RequestStop();
+            std::this_thread::sleep_for(100ms);
+            return IdealRotator(line, az, el);
+        });
+        RunningSession session(daemon.Port(), {}, ShortSession(), {100, 30}, ClientTimeouts{5, 5});
+        running = &session;
+        ASSERT_TRUE(session.WaitUntil([&](auto&, auto&) { return asked.load(); }));
+        const auto before = std::chrono::steady_clock::now();
+        session.RequestStop();
+        ASSERT_TRUE(session.WaitUntil([&](auto&, auto&) { return session.Finished(); }, 3000ms));
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count(), 0.5);
+        const std::vector<std::string> messages = session.ConnectionMessages();
+        ASSERT_FALSE(messages.empty());
+        EXPECT_NE(messages.back().find(c.message), std::string::npos) << Joined(messages);
+        const std::vector<std::string> lines = daemon.Lines().at(0);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), c.lastLine);
+    }
+}
+
+// Limits that cannot be used keep the rotator where it is, told in words,
+// whatever the Moon does; never a number that is not the one computed.
+TEST(SessionTest, UnusableLimitsKeepTheRotatorStill)
+{
+    struct Case {
+        const char* name;
+        const char* limits; // the \dump_state lines between model and "done"
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"far beyond any travel", "min_az=1e70\nmax_az=2e70\nmin_el=0\nmax_el=90\n", "azimuth 1e+70 to 2e+70"},
+        {"no elevation travel", "min_az=0\nmax_az=360\nmin_el=10\nmax_el=10\n", "elevation 10 to 10"},
+        {"no azimuth travel", "min_az=360\nmax_az=0\nmin_el=0\nmax_el=90\n", "azimuth 360 to 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double az = 0, el = 0;
+        FakeDaemon daemon([&](int, const std::string& line) -> std::optional<std::string> {
+            if (line == "\\dump_state")
+                return std::string("1\n1\n") + c.limits + "rot_type=AzEl\ndone\n";
+            return IdealRotator(line, az, el);
+        });
+        const ClockedRun run = RunClocked(daemon.Port(), 20);
+        std::string said;
+        for (const TrackerEvent& e : run.Events)
+            said += e.Message + "\n";
+        EXPECT_NE(said.find(c.problem), std::string::npos) << said;
+        EXPECT_EQ(said.find("unexpected reply"), std::string::npos) << said;
+        EXPECT_EQ(daemon.Connections(), 1);
+        const std::vector<std::vector<std::string>> lines = daemon.Lines();
+        ASSERT_EQ(lines.size(), 1u);
+        for (const std::string& line : lines[0])
+            EXPECT_NE(line.substr(0, 2), "P ") << line;
+    }
+}
+
+// A daemon that goes away is noticed within seconds even while nothing is
+// exchanged for the moves: tracking with a long interval, holding, parked.
+TEST(SessionTest, LostDaemonIsNoticedWhileNothingMoves)
+{
+    struct Case {
+        const char* name;
+        double interval;
+        double minElevation;
+        std::optional<AzEl> park;
+    };
+    const Case cases[] = {
+        {"tracking, an hour between ticks", 3600, 0, std::nullopt},
+        {"holding", 2, 45, std::nullopt},
+        {"parked", 2, 45, AzEl{180, 0}},
+    };
+    constexpr double Death = 1040;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double az = 0, el = 0;
+        auto daemon =
+            std::make_unique<FakeDaemon>([&](int, const std::string& line) { return IdealRotator(line, az, el); });
+        TrackerSettings trackerSettings;
+        trackerSettings.MinElevationDeg = c.minElevation;
+        trackerSettings.Park = c.park;
+        SessionSettings settings;
+        settings.IntervalSeconds = c.interval;
+        const ClockedRun run = RunClocked(daemon->Port(), 100, trackerSettings, settings,
+                                          [&](JumpingClock& clock) { clock.At(Death, [&] { daemon.reset(); }); });
+        EXPECT_EQ(run.Result, "");
+        std::string text;
+        std::optional<double> lost;
+        for (const Timed& t : run.Connection) {
+            text += std::to_string(t.Time) + " " + t.Text + "\n";
+            if (!lost && t.Text.find(" lost: ") != std::string::npos)
+                lost = t.Time;
+        }
+        EXPECT_TRUE(lost) << text;
+        if (!lost)
+            continue;
+        EXPECT_GE(*lost, Death) << text;
+        EXPECT_LE(*lost, Death + 10) << text;
+    }
 }
 
 TEST(SessionTest, DryRunShowsTheCommandsOfOneMove)

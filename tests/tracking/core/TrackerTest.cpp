@@ -1,5 +1,6 @@
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -335,6 +336,130 @@ TEST(TrackerTest, LimitsThatCannotBeReadAreAssumed)
     EXPECT_NE(events[0].Message.find("function not implemented"), std::string::npos) << events[0].Message;
     ASSERT_TRUE(tracker.Limits().has_value());
     EXPECT_NEAR(tracker.Limits()->MaxAzimuth, 360, Tolerance);
+}
+
+// Limits that cannot be used are told in words; nothing moves (nor parks on
+// exit) until a reconnect reads usable ones.
+TEST(TrackerTest, UnusableLimitsAreToldAndNothingMoves)
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        RotatorLimits limits;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"far beyond any travel", Range(1e70, 2e70), "azimuth 1e+70 to 2e+70 lies beyond ±10000°"},
+        {"just beyond", Range(-10000.5, 10000), "azimuth -10000.5 to 10000 lies beyond ±10000°"},
+        {"no azimuth travel", Range(10, 10), "azimuth 10 to 10 leaves no travel"},
+        {"azimuth reversed", Range(360, 0), "azimuth 360 to 0 leaves no travel"},
+        {"no elevation travel", Range(0, 360, 10, 10), "elevation 10 to 10 leaves no travel"},
+        {"infinite", Range(-inf, 360), "azimuth -inf to 360 is not finite"},
+        {"not a number", Range(0, 360, std::nan(""), 90), "elevation nan to 90 is not finite"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrackerSettings settings;
+        settings.Park = AzEl{180, 0};
+        Tracker tracker(settings);
+        tracker.Connected();
+        std::optional<RotatorCommand> next = tracker.Reply(LimitsReply(c.limits), 0);
+        ASSERT_TRUE(next && next->Kind == CommandKind::GetPosition);
+        tracker.Reply(PositionReply({5, 5}), 0);
+        EXPECT_TRUE(tracker.LimitsUnusable());
+        std::vector<TrackerEvent> events = tracker.TakeEvents();
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].Kind, TrackerEventKind::UnusableLimits);
+        EXPECT_EQ(events[0].Message, std::string("the rotator's limits cannot be used: ") + c.problem
+                                         + "; no move until a reconnect reads usable ones");
+        ExpectMove(tracker.Tick(1, {100, 30}), std::nullopt);
+        ExpectMove(tracker.Tick(2, {100, -30}), std::nullopt);
+        EXPECT_EQ(tracker.ExitCommands(true).size(), 1u) << "parks without limits";
+
+        // A reconnect that reads usable limits moves again.
+        tracker.Connected();
+        tracker.Reply(LimitsReply(Range(0, 360)), 3);
+        tracker.Reply(PositionReply({5, 5}), 3);
+        EXPECT_FALSE(tracker.LimitsUnusable());
+        ExpectMove(tracker.Tick(4, {100, 30}), AzEl{100, 30});
+    }
+}
+
+// An azimuth-only rotator (rot_type=Az) needs no elevation travel.
+TEST(TrackerTest, AzimuthOnlyRotatorNeedsNoElevationTravel)
+{
+    Tracker tracker = Ready({}, Range(0, 360, 0, 0, true), {5, 0});
+    EXPECT_FALSE(tracker.LimitsUnusable());
+    ExpectMove(tracker.Tick(1, {100, 30}), AzEl{100, 0});
+}
+
+// While nothing moves the position is still read every PollSeconds, so that
+// a daemon that has gone away is noticed; an error in reading it is told
+// once, not at every reading.
+TEST(TrackerTest, PositionIsPolledWhileNothingMoves)
+{
+    TrackerSettings settings;
+    settings.PollSeconds = 3;
+    settings.MinElevationDeg = 10;
+    Tracker tracker = Ready(settings, Range(0, 360), {100, 30});
+    EXPECT_EQ(tracker.NextPollSeconds(), std::optional<double>(3));
+    EXPECT_FALSE(tracker.Tick(1, {100, 5})) << "holding: nothing to send";
+    EXPECT_FALSE(tracker.Poll(2.9));
+    std::optional<RotatorCommand> poll = tracker.Poll(3);
+    ASSERT_TRUE(poll);
+    EXPECT_EQ(poll->Kind, CommandKind::GetPosition);
+    EXPECT_FALSE(tracker.Poll(3)) << "a reply is awaited";
+    EXPECT_FALSE(tracker.Reply(StatusReply(-5), 3.5));
+    EXPECT_EQ(tracker.NextPollSeconds(), std::optional<double>(6.5));
+    ASSERT_TRUE(tracker.Poll(7));
+    tracker.Reply(StatusReply(-5), 7);
+    std::vector<TrackerEvent> events = tracker.TakeEvents();
+    int errors = 0;
+    for (const TrackerEvent& event : events)
+        errors += event.Kind == TrackerEventKind::RotatorError;
+    EXPECT_EQ(errors, 1);
+    ASSERT_TRUE(tracker.Poll(10));
+    tracker.Reply(PositionReply({101, 30}), 10);
+    ASSERT_TRUE(tracker.Reported());
+    EXPECT_NEAR(tracker.Reported()->Azimuth, 101, Tolerance);
+}
+
+// The park position as typed: one reader for the window and the command line.
+TEST(TrackerTest, ParkPositionIsReadWithBlanksAroundTheNumbers)
+{
+    struct Case {
+        const char* text;
+        std::optional<AzEl> park;
+    };
+    const Case cases[] = {
+        {"180,0", AzEl{180, 0}},
+        {"180, 0", AzEl{180, 0}},
+        {" -90.5 , 10 ", AzEl{-90.5, 10}},
+        {"\t+12\t,\t3e1", AzEl{12, 30}},
+        {"180", std::nullopt},
+        {"180,", std::nullopt},
+        {",0", std::nullopt},
+        {"180,0,0", std::nullopt},
+        {"north,0", std::nullopt},
+        {"1 80,0", std::nullopt},
+        {"180;0", std::nullopt},
+        {"inf,0", std::nullopt},
+        {"0x10,0", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<AzEl> park = ReadParkPosition(c.text);
+        ASSERT_EQ(park.has_value(), c.park.has_value());
+        if (park) {
+            EXPECT_NEAR(park->Azimuth, c.park->Azimuth, Tolerance);
+            EXPECT_NEAR(park->Elevation, c.park->Elevation, Tolerance);
+        }
+    }
+    EXPECT_TRUE(ParkPositionInRange({-360, -90}));
+    EXPECT_TRUE(ParkPositionInRange({720, 180}));
+    EXPECT_FALSE(ParkPositionInRange({720.1, 0}));
+    EXPECT_FALSE(ParkPositionInRange({0, -90.1}));
 }
 
 TEST(TrackerTest, GarbageIsAProtocolError)
