@@ -52,6 +52,11 @@ StationValues ReadStationValuesAt(const std::filesystem::path& path, bool named)
     } catch (const InOutError& error) {
         throw WorkError(path.string() + ": " + error.what());
     }
+    // A place no station can be would give figures that look right.
+    const std::string outOfRange = StationValuesOutOfRange(ParseStationFile(*bytes, path.string()), path.string());
+    if (!outOfRange.empty()) {
+        throw WorkError(outOfRange);
+    }
     return values;
 }
 

@@ -46,9 +46,11 @@ protected:
 
     // Runs the program in the temporary directory, stdout and stderr into
     // files there.
-    ProcessResult Run(const std::vector<std::string>& arguments)
+    // stdoutPath replaces the file for stdout (e.g. /dev/full); Out is then
+    // left empty.
+    ProcessResult Run(const std::vector<std::string>& arguments, const std::string& stdoutPath = "")
     {
-        const std::string out = (directory_ / "stdout.txt").string();
+        const std::string out = stdoutPath.empty() ? (directory_ / "stdout.txt").string() : stdoutPath;
         const std::string err = (directory_ / "stderr.txt").string();
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -73,7 +75,7 @@ protected:
         int status = 0;
         waitpid(pid, &status, 0);
         result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.Out = ReadAll(out);
+        result.Out = stdoutPath.empty() ? ReadAll(out) : "";
         result.Err = ReadAll(err);
         return result;
     }
@@ -132,6 +134,40 @@ TEST_F(CliProcess, ReadsTheStationFileOfItsWorkingDirectory)
     ASSERT_EQ(result.Status, 0) << result.Err;
     EXPECT_NE(result.Out.find(R"("lat": 10, "lon_west": 20,)"), std::string::npos) << result.Out;
     EXPECT_NE(result.Out.find(R"("lat": -30, "lon_west": -40,)"), std::string::npos) << result.Out;
+}
+
+// A station file that reads well but holds no place on the Earth is refused
+// by every command that reads it, naming file, line and field, before
+// anything is written.
+TEST_F(CliProcess, RefusesAStationFileOutOfRange)
+{
+    const struct {
+        const char* Name;
+        const char* Bytes;
+        const char* Problem;
+    } files[] = {
+        {"latitude 95", "95\r\n-6\r\n0\r\n0\r\n", "line 1: station 1's latitude 95 lies outside -90 to 90 degrees"},
+        {"latitude 1e300", "52\r\n-6\r\n1e300\r\n0\r\n",
+         "line 3: station 2's latitude 1e+300 lies outside -90 to 90 degrees"},
+        {"longitude 400", "52\r\n400\r\n0\r\n0\r\n",
+         "line 2: station 1's longitude 400 lies outside -180 to 180 degrees"},
+    };
+    const std::vector<std::vector<std::string>> commands = {
+        {"azel", "--at", "2026-12-16T18:30"},
+        {"table", "--start", "2026-12-16T00:00", "--hours", "2", "--step", "30", "--all", "--format", "csv"},
+        {"windows", "--from", "2026-12-16", "--days", "1"},
+        {"track", "--dry-run", "--once", "--model", "series"},
+    };
+    for (const auto& file : files) {
+        std::ofstream(directory_ / "EMEData.Dat", std::ios::binary | std::ios::trunc) << file.Bytes;
+        for (const auto& command : commands) {
+            SCOPED_TRACE(std::string(file.Name) + ", " + command.front());
+            const ProcessResult result = Run(command);
+            EXPECT_EQ(result.Status, 1);
+            EXPECT_EQ(result.Out, "");
+            EXPECT_EQ(result.Err, "quelmar-cli: " + (directory_ / "EMEData.Dat").string() + ", " + file.Problem + "\n");
+        }
+    }
 }
 
 } // namespace
