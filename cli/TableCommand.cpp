@@ -357,9 +357,19 @@ TableSpan ReadSpan(const OptionValues& values, const CommandEnvironment& environ
     if (step != std::floor(step)) {
         throw UsageError("--step: \"" + *values.Value("step") + "\" is not a whole number of minutes");
     }
-    // The last row lies one step past the duration.
+    // The job's last row lies one step past the duration, and half a minute
+    // of slack (TableRowPastEnd) can take one row more: check that one.
     const UtcInstant first = ToInstant(start);
-    const double lastDay = first.DayNumber + first.TimeOfDay + (hours * 60 + step) / 1440;
+    double lastRow = std::floor((hours * 60 + step + 0.5) / step);
+    // The division may be a row off either way; a few steps settle it (more
+    // would not, for a duration beyond a double's whole numbers).
+    for (int i = 0; i < 2 && lastRow > 0 && TableRowPastEnd(lastRow * step / 60, hours, step); ++i) {
+        --lastRow;
+    }
+    for (int i = 0; i < 2 && !TableRowPastEnd((lastRow + 1) * step / 60, hours, step); ++i) {
+        ++lastRow;
+    }
+    const double lastDay = first.DayNumber + first.TimeOfDay + lastRow * step / 1440;
     if (!(lastDay < LastTableDate + 1)) {
         throw UsageError("--hours: the table would run past 9999-12-31");
     }
