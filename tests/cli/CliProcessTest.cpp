@@ -170,4 +170,34 @@ TEST_F(CliProcess, RefusesAStationFileOutOfRange)
     }
 }
 
+// Frequencies beyond the radio bands are refused by every command that
+// takes one, before anything is computed; the bands' edges are taken.
+TEST_F(CliProcess, RefusesFrequenciesOutsideOneMegahertzTo300Gigahertz)
+{
+    const std::vector<std::vector<std::string>> commands = {
+        {"azel", "--at", "2026-12-16T18:30", "--format", "csv"},
+        {"table", "--start", "2026-12-16T00:00", "--hours", "1", "--step", "30", "--format", "csv"},
+        {"windows", "--from", "2026-12-16", "--days", "1"},
+        {"track", "--dry-run", "--once"},
+    };
+    const struct {
+        const char* Freq;
+        int Status;
+    } frequencies[] = {{"1e308", 2}, {"300000.5", 2}, {"0.999", 2}, {"1", 0}, {"300000", 0}};
+    for (const auto& command : commands) {
+        for (const auto& f : frequencies) {
+            SCOPED_TRACE(command.front() + " --freq " + f.Freq);
+            std::vector<std::string> args = command;
+            args.insert(args.end(), {"--freq", f.Freq});
+            const ProcessResult result = Run(args);
+            EXPECT_EQ(result.Status, f.Status) << result.Err;
+            if (f.Status != 0) {
+                EXPECT_EQ(result.Out, "");
+                EXPECT_EQ(result.Err, "quelmar-cli: --freq: \"" + std::string(f.Freq)
+                                          + "\" lies outside 1 to 300000 MHz (300 GHz)\n");
+            }
+        }
+    }
+}
+
 } // namespace
