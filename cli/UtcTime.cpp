@@ -95,6 +95,23 @@ UtcTime ParseUtcTime(std::string_view what, std::string_view text)
     return time;
 }
 
+UtcTime ParseUtcDate(std::string_view what, std::string_view text)
+{
+    UtcTime date;
+    date.Year = Digits(text, 0, 4);
+    date.Month = Digits(text, 5, 2);
+    date.Day = Digits(text, 8, 2);
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-' || date.Year < 0 || date.Month < 0 || date.Day < 0) {
+        throw UsageError(std::string(what) + ": \"" + std::string(text)
+                         + "\" is not a UTC date or time (YYYY-MM-DD, YYYY-MM-DDTHH:MM[:SS][Z] or YYYY-MM-DD "
+                           "HH:MM[:SS])");
+    }
+    if (!IsValidCivilDate(date.Year, date.Month, date.Day)) {
+        throw UsageError(std::string(what) + ": \"" + std::string(text) + "\" is not a date of the calendar");
+    }
+    return date;
+}
+
 UtcInstant ToInstant(const UtcTime& time)
 {
     UtcInstant instant;

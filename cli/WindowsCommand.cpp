@@ -64,7 +64,7 @@ UtcTime ReadStart(const OptionValues& values, const CommandEnvironment& environm
     }
     // A bare date is its day's first second.
     const bool dateOnly = text->find_first_of("Tt ") == std::string::npos;
-    UtcTime start = ParseUtcTime("--from", dateOnly ? *text + "T00:00" : *text);
+    UtcTime start = dateOnly ? ParseUtcDate("--from", *text) : ParseUtcTime("--from", *text);
     start.Second = std::floor(start.Second);
     start.FractionDigits.clear();
     return start;
@@ -152,7 +152,13 @@ int RunWindowsCommand(std::span<const std::string> arguments, CommandEnvironment
     request.StartSecond = SecondOfDay(first.DayNumber) + std::llround(first.TimeOfDay * 86400);
     request.SpanSeconds = days * 86400;
     CheckModelCovers(sky, start, "--from");
-    CheckModelCovers(sky, TimeOfSecond(request.StartSecond + request.SpanSeconds), "--days");
+    const UtcTime end = TimeOfSecond(request.StartSecond + request.SpanSeconds);
+    // A window cut at the span's end is printed with the end's time: it must
+    // be a time --from reads back.
+    if (end.Year > 9999) {
+        throw UsageError("--days: the span would run past 9999-12-31");
+    }
+    CheckModelCovers(sky, end, "--days");
 
     std::vector<CommonWindow> windows;
     try {
