@@ -482,7 +482,7 @@ TEST(TableCommand, AFailedWriteIsAFailure)
         const std::vector<std::string> args = {"table", "--start", "2027-01-01T00:00", "--hours", "48", "--step", "1",
                                                "--all", "--format", format, "--station1", "0,0", "--station2", "0,0"};
         EXPECT_EQ(RunCli(args, environment), 1);
-        EXPECT_EQ(err.str(), "quelmar-cli: cannot write the output\n");
+        EXPECT_EQ(err.str(), "quelmar-cli: cannot write to standard output\n");
     }
 }
 
