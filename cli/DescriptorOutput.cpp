@@ -9,7 +9,9 @@ constexpr std::size_t BufferSize = 1 << 16;
 
 } // namespace
 
-DescriptorOutput::DescriptorOutput(int fd) : fd_(fd), buffer_(BufferSize)
+DescriptorOutput::DescriptorOutput(int fd)
+    : fd_(fd)
+    , buffer_(BufferSize)
 {
     setp(buffer_.data(), buffer_.data() + buffer_.size());
 }

@@ -109,7 +109,8 @@ bool ArmSignals(const std::string& temporary)
         struct sigaction previous {};
         ::sigaction(RemovingSignals[i], nullptr, &previous);
         // A signal the program was started to ignore (nohup) stays ignored.
-        Installed[i] = previous.sa_handler != SIG_IGN && ::sigaction(RemovingSignals[i], &action, &PreviousActions[i]) == 0;
+        Installed[i] =
+            previous.sa_handler != SIG_IGN && ::sigaction(RemovingSignals[i], &action, &PreviousActions[i]) == 0;
     }
     Armed = true;
     return true;
@@ -135,7 +136,10 @@ PublishSteps PublishSteps::System()
 }
 
 OutputFile::OutputFile(const std::filesystem::path& path, bool replace, PublishSteps steps)
-    : path_(path), target_(path), replace_(replace), steps_(std::move(steps))
+    : path_(path)
+    , target_(path)
+    , replace_(replace)
+    , steps_(std::move(steps))
 {
     mode_t mode = 0666 & ~CurrentUmask();
     struct stat own {};

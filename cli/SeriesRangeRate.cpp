@@ -6,7 +6,6 @@
 
 namespace {
 
-
 // ObserverDistance1/2 of the window's cycle at the instant. The cycle's
 // kept Moon elevations come from ComputeMoon, ComputeHourAngle and
 // ComputeHorizon at each station; the Sun's part does not touch them, and

@@ -25,11 +25,11 @@ struct DayAndFraction {
 // A civil UTC date and time of day.
 struct UtcFields {
     int Year = 1899;
-    int Month = 12;  ///< 1 to 12
-    int Day = 30;    ///< 1 to the month's last day
-    int Hour = 0;    ///< 0 to 23
-    int Minute = 0;  ///< 0 to 59
-    int Second = 0;  ///< 0 to 59
+    int Month = 12; ///< 1 to 12
+    int Day = 30;   ///< 1 to the month's last day
+    int Hour = 0;   ///< 0 to 23
+    int Minute = 0; ///< 0 to 59
+    int Second = 0; ///< 0 to 59
 };
 
 // The day number and fraction of a UTC second, plus part of a second (0 to

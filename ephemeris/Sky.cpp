@@ -12,7 +12,6 @@
 
 namespace {
 
-
 void RunClassicCycle(EphemerisState& state, const UtcInstant& instant, const std::array<Station, 2>& stations)
 {
     state.Latitude1 = stations[0].Latitude;

@@ -262,13 +262,12 @@ TEST_F(CliProcess, AFullDeviceIsAFailure)
 // and nothing is left behind.
 TEST_F(CliProcess, AFailedWriteToTheOutputFileNamesFileAndCause)
 {
-    const ProcessResult result =
-        Run({"table", "--start", "2026-12-16T00:00", "--hours", "48", "--step", "1", "--all", "--format", "csv",
-             "--output", "moon.csv"},
-            "", {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 16; exec \"$0\" \"$@\""});
+    const ProcessResult result = Run({"table", "--start", "2026-12-16T00:00", "--hours", "48", "--step", "1", "--all",
+                                      "--format", "csv", "--output", "moon.csv"},
+                                     "", {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 16; exec \"$0\" \"$@\""});
     EXPECT_EQ(result.Status, 1);
-    EXPECT_EQ(result.Err, "quelmar-cli: --output: cannot write " + (directory_ / "moon.csv").string()
-                              + ": File too large\n");
+    EXPECT_EQ(result.Err,
+              "quelmar-cli: --output: cannot write " + (directory_ / "moon.csv").string() + ": File too large\n");
     EXPECT_EQ(Files(), std::set<std::string>{});
 }
 
@@ -287,8 +286,9 @@ TEST_F(CliProcess, SignalsDuringOutputLeaveNoTemporaryFile)
         for (int i = 0; i < 1000 && !writing; ++i) {
             for (const std::string& name : Files()) {
                 std::error_code ignored;
-                writing = writing || (name.starts_with("moon.csv.") && std::filesystem::file_size(directory_ / name, ignored) > 0
-                                      && !ignored);
+                writing = writing
+                          || (name.starts_with("moon.csv.")
+                              && std::filesystem::file_size(directory_ / name, ignored) > 0 && !ignored);
             }
             if (!writing) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));

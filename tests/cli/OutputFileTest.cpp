@@ -30,7 +30,10 @@ mode_t ModeOf(const std::string& path)
 // Sets the process's umask for a scope.
 class Umask {
 public:
-    explicit Umask(mode_t mask) : previous_(::umask(mask)) {}
+    explicit Umask(mode_t mask)
+        : previous_(::umask(mask))
+    {
+    }
     ~Umask() { ::umask(previous_); }
     Umask(const Umask&) = delete;
     Umask& operator=(const Umask&) = delete;
@@ -185,8 +188,7 @@ TEST_F(OutputFileTest, PublishingFallsBackWhereHardLinksAreNotSupported)
     } cases[] = {
         {"hard links", PublishSteps::System(), 0},
         {"no hard links (EPERM)", {[](const char*, const char*) { return Refuse(EPERM); }, countedRename}, 1},
-        {"no hard links (EOPNOTSUPP)", {[](const char*, const char*) { return Refuse(EOPNOTSUPP); }, countedRename},
-         1},
+        {"no hard links (EOPNOTSUPP)", {[](const char*, const char*) { return Refuse(EOPNOTSUPP); }, countedRename}, 1},
         {"neither links nor a rename that refuses",
          {[](const char*, const char*) { return Refuse(EPERM); },
           [&](const char*, const char*) {
