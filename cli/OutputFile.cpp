@@ -233,19 +233,26 @@ void OutputFile::Commit()
     if (!written || stream_.fail()) {
         throw WriteError(failure, error != 0 ? error : errno);
     }
-    if (::fsync(lock_) != 0) {
-        throw WriteError(failure, errno);
+    // By name: a writer that opened the file itself may have replaced it.
+    const int fd = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        error = errno;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        throw WriteError(failure, error);
     }
+    ::close(fd);
     Publish();
     committed_ = true;
     Release();
     // Make the new name durable; a directory that refuses fsync loses
     // nothing that was not already at risk.
     const std::filesystem::path directory = target_.has_parent_path() ? target_.parent_path() : ".";
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+    const int folder = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
     }
 }
 
@@ -293,17 +300,21 @@ void OutputFile::PublishWithoutReplacing()
         error = errno;
         throw error == EEXIST ? WorkError(exists) : WriteError(failure, error);
     }
+    const int in = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
     auto fail = [&](int cause) {
+        if (in >= 0) {
+            ::close(in);
+        }
         ::close(out);
         ::unlink(target_.c_str());
         throw WriteError(failure, cause);
     };
-    if (::lseek(lock_, 0, SEEK_SET) != 0) {
+    if (in < 0) {
         fail(errno);
     }
     char buffer[1 << 16];
     for (;;) {
-        const ssize_t got = ::read(lock_, buffer, sizeof buffer);
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -327,6 +338,7 @@ void OutputFile::PublishWithoutReplacing()
     if (::fsync(out) != 0) {
         fail(errno);
     }
+    ::close(in);
     if (::close(out) != 0) {
         error = errno;
         ::unlink(target_.c_str());
