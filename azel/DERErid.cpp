@@ -13,6 +13,7 @@
 #include "azel/AzElMenu.h"
 #include "azel/core/StationFile.h"
 #include "common/Calendar.h"
+#include "common/Constants.h"
 #include "common/Rounding.h"
 #include "ephemeris/Ephemeris.h"
 #include "platform/Clock.h"
@@ -87,7 +88,7 @@ double DayNumberOf(const QDate& date)
 
 double TimeOfDayOf(const QTime& time)
 {
-    return (time.hour() * 3600 + time.minute() * 60 + time.second()) / 86400.0;
+    return time.msecsSinceStartOfDay() / 1000 / static_cast<double>(SecondsPerDay);
 }
 
 } // namespace
@@ -446,7 +447,7 @@ void TForm2::FormActivate()
         // window is complete, so that it works meanwhile.
         const std::string stationProblem = LoadStations();
         // The factor by which the routines turn degrees into radians.
-        state.DegPerRad = 180.0 / std::numbers::pi;
+        state.DegPerRad = DegreesPerRadian;
         // Rows as high as the frame's button bar.
         rowHeight_ = RowHeightFor(this, Context().frame);
         ArrangePanels();

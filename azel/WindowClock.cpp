@@ -1,40 +1,22 @@
 #include "azel/WindowClock.h"
 
-#include <cmath>
-
-namespace {
-
-constexpr long long SecondsPerDay = 86400;
-// Day number of 1 January 1970, the system clock's epoch.
-constexpr long long UnixEpochDayNumber = 25569;
-
-long long FloorDiv(long long a, long long b)
-{
-    long long q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0))) {
-        --q;
-    }
-    return q;
-}
-
-} // namespace
+#include "common/UtcSeconds.h"
+#include "platform/UtcDateTime.h"
 
 long long EpochSecondsOf(const QDateTime& utc)
 {
-    return FloorDiv(utc.toMSecsSinceEpoch(), 1000) + UnixEpochDayNumber * SecondsPerDay;
+    return UtcSecondOfDateTime(utc);
 }
 
 ClockReading ReadingOf(long long epochSeconds)
 {
-    const long long day = FloorDiv(epochSeconds, SecondsPerDay);
-    const long long second = epochSeconds - day * SecondsPerDay;
-    return {static_cast<double>(day), static_cast<double>(second) / SecondsPerDay};
+    const DayAndFraction reading = DayAndFractionOf(epochSeconds);
+    return {reading.DayNumber, reading.Fraction};
 }
 
 long long EpochSecondsOf(double dayNumber, double timeOfDay)
 {
-    return static_cast<long long>(std::floor(dayNumber)) * SecondsPerDay
-        + std::llround(timeOfDay * SecondsPerDay);
+    return UtcSecondOf(dayNumber, timeOfDay);
 }
 
 ClockReading WindowClock::Read(const QDateTime& utcNow) const

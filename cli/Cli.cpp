@@ -1,6 +1,7 @@
 #include "cli/Command.h"
 
 #include "cli/CliError.h"
+#include "cli/DescriptorOutput.h"
 
 #include <algorithm>
 #include <exception>
@@ -35,7 +36,23 @@ std::string ProgramHelp()
     return text;
 }
 
+// Output that did not arrive is a failure, not a success (a full disk, a
+// closed pipe).
+void FlushOut(CommandEnvironment& environment)
+{
+    environment.Out.flush();
+    if (!environment.Out) {
+        throw WriteError("cannot write to standard output", StandardOutputError(environment.Out));
+    }
+}
+
 } // namespace
+
+int StandardOutputError(const std::ostream& out)
+{
+    const auto* descriptor = dynamic_cast<const DescriptorOutput*>(out.rdbuf());
+    return descriptor != nullptr ? descriptor->Error() : 0;
+}
 
 std::string VersionText()
 {
@@ -51,19 +68,18 @@ int RunCli(std::span<const std::string> arguments, CommandEnvironment& environme
         const std::string& first = arguments.front();
         if (first == "--help" || first == "-h" || first == "help") {
             environment.Out << ProgramHelp();
+            FlushOut(environment);
             return ExitSuccess;
         }
         if (first == "--version") {
             environment.Out << VersionText() << "\n";
+            FlushOut(environment);
             return ExitSuccess;
         }
         for (const CommandEntry& command : Commands()) {
             if (command.Name == first) {
                 const int status = command.Run(arguments.subspan(1), environment);
-                environment.Out.flush();
-                if (!environment.Out) {
-                    throw WorkError("cannot write the output");
-                }
+                FlushOut(environment);
                 return status;
             }
         }

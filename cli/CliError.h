@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -19,6 +20,13 @@ class WorkError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// A failed write: "cannot write to standard output: No space left on
+// device". The cause only when the failed call left one (error not 0).
+inline WorkError WriteError(const std::string& what, int error)
+{
+    return WorkError(error != 0 ? what + ": " + std::strerror(error) : what);
+}
 
 inline constexpr int ExitSuccess = 0;
 inline constexpr int ExitFailure = 1;

@@ -43,3 +43,7 @@ int RunCli(std::span<const std::string> arguments, CommandEnvironment& environme
 
 // "quelmar-cli 0.1"
 std::string VersionText();
+
+// The cause (errno) of a failed write to out when out writes to a file
+// descriptor (DescriptorOutput), else 0.
+int StandardOutputError(const std::ostream& out);

@@ -1,10 +1,10 @@
 #include "cli/SeriesRangeRate.h"
 
+#include "common/Constants.h"
+
 #include "ephemeris/Ephemeris.h"
 
 namespace {
-
-constexpr double SecondsPerDay = 86400;
 
 // ObserverDistance1/2 of the window's cycle at the instant. The cycle's
 // kept Moon elevations come from ComputeMoon, ComputeHourAngle and
@@ -33,7 +33,7 @@ std::array<double, 2> ObserverDistances(const UtcInstant& instant, const std::ar
 
 std::array<double, 2> SeriesRangeRates(const UtcInstant& instant, const std::array<Station, 2>& stations)
 {
-    const auto before = ObserverDistances({instant.DayNumber, instant.TimeOfDay - 1 / SecondsPerDay}, stations);
-    const auto after = ObserverDistances({instant.DayNumber, instant.TimeOfDay + 1 / SecondsPerDay}, stations);
+    const auto before = ObserverDistances({instant.DayNumber, instant.TimeOfDay - 1.0 / SecondsPerDay}, stations);
+    const auto after = ObserverDistances({instant.DayNumber, instant.TimeOfDay + 1.0 / SecondsPerDay}, stations);
     return {(after[0] - before[0]) / 2, (after[1] - before[1]) / 2};
 }

@@ -19,7 +19,7 @@ constexpr OptionDefinition StationOptionList[] = {
 
 constexpr OptionDefinition ModelOptionList[] = {
     {"model", "series|precise", "ephemeris model (default series, the window's)"},
-    {"freq", "MHZ", "frequency for the Doppler shifts, MHz"},
+    {"freq", "MHZ", "frequency for the Doppler shifts, MHz (1 to 300000)"},
     {"height", "M", "height of both stations above the ellipsoid, metres (-500 to 9000; precise model)"},
     {"dut1", "S", "UT1 - UTC, seconds (-0.9 to 0.9; precise model)"},
     {"refraction", "", "add standard-atmosphere refraction to the elevations (precise model)"},
@@ -51,6 +51,11 @@ StationValues ReadStationValuesAt(const std::filesystem::path& path, bool named)
         ReadStationValues(*bytes, {&values[0], &values[1], &values[2], &values[3]});
     } catch (const InOutError& error) {
         throw WorkError(path.string() + ": " + error.what());
+    }
+    // A place no station can be would give figures that look right.
+    const std::string outOfRange = StationValuesOutOfRange(ParseStationFile(*bytes, path.string()), path.string());
+    if (!outOfRange.empty()) {
+        throw WorkError(outOfRange);
     }
     return values;
 }
@@ -126,8 +131,10 @@ SkyRequest ReadSkyRequest(const OptionValues& values)
         request.HeightM = *height;
     }
     if (const auto freq = ReadNumber(values, "freq")) {
-        if (!(*freq > 0)) {
-            throw UsageError("--freq: " + Quoted(*values.Value("freq")) + " is not a positive frequency in MHz");
+        // 1 MHz to 300 GHz: the radio bands; far beyond them the Doppler
+        // shifts overflow to nothing printable.
+        if (!(*freq >= 1 && *freq <= 300000)) {
+            throw UsageError("--freq: " + Quoted(*values.Value("freq")) + " lies outside 1 to 300000 MHz (300 GHz)");
         }
         request.FrequencyMHz = *freq;
     }

@@ -34,7 +34,7 @@ struct SkyRequest {
 };
 
 // Reads and checks the model options: DUT1 within +-0.9 s, height within
-// -500 to 9000 m, a positive frequency; UsageError naming the option and the
+// -500 to 9000 m, a frequency from 1 to 300000 MHz; UsageError naming the option and the
 // range otherwise.
 SkyRequest ReadSkyRequest(const OptionValues& values);
 

@@ -14,6 +14,7 @@
 #include "common/DisplayPattern.h"
 #include "print/core/TableJob.h"
 
+#include <cerrno>
 #include <cmath>
 #include <memory>
 #include <ostream>
@@ -144,10 +145,19 @@ void AppendDateAndTime(std::string& out, const TableRow& row, char between)
     AppendDigits(out, static_cast<int>(row.Minutes), 2);
 }
 
+// Where the table goes, and how a failed write there is reported.
+struct Destination {
+    std::ostream& Stream;
+    std::string Failure; ///< "cannot write to standard output"
+};
+
 // Writes out in pieces so that a long table never sits in memory.
 class ChunkedWriter {
 public:
-    explicit ChunkedWriter(std::ostream& stream) : stream_(stream) { buffer_.reserve(Chunk + 1024); }
+    explicit ChunkedWriter(const Destination& destination) : stream_(destination.Stream), failure_(destination.Failure)
+    {
+        buffer_.reserve(Chunk + 1024);
+    }
     std::string& Buffer() { return buffer_; }
     void MaybeFlush()
     {
@@ -157,23 +167,27 @@ public:
     }
     void Flush()
     {
+        errno = 0;
         stream_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
         buffer_.clear();
         // A full disk or a closed reader ends the work at once.
         if (!stream_) {
-            throw WorkError("cannot write the output");
+            const int error = errno;
+            const int kept = StandardOutputError(stream_);
+            throw WriteError(failure_, kept != 0 ? kept : error);
         }
     }
 
 private:
     static constexpr std::size_t Chunk = 1 << 16;
     std::ostream& stream_;
+    const std::string& failure_;
     std::string buffer_;
 };
 
-void WriteCsv(const TableSpan& span, std::ostream& stream)
+void WriteCsv(const TableSpan& span, const Destination& destination)
 {
-    ChunkedWriter writer(stream);
+    ChunkedWriter writer(destination);
     std::string& out = writer.Buffer();
     const bool doppler = span.Sky.FrequencyMHz.has_value();
     bool first = true;
@@ -210,9 +224,9 @@ void WriteCsv(const TableSpan& span, std::ostream& stream)
     writer.Flush();
 }
 
-void WriteJson(const TableSpan& span, std::ostream& stream)
+void WriteJson(const TableSpan& span, const Destination& destination)
 {
-    ChunkedWriter writer(stream);
+    ChunkedWriter writer(destination);
     std::string& out = writer.Buffer();
     const bool doppler = span.Sky.FrequencyMHz.has_value();
     out += '[';
@@ -292,9 +306,9 @@ void AppendPageHeader(std::string& out, const TableSpan& span, char separator)
     out += "\n";
 }
 
-void WriteText(const TableSpan& span, std::ostream& stream, char separator)
+void WriteText(const TableSpan& span, const Destination& destination, char separator)
 {
-    ChunkedWriter writer(stream);
+    ChunkedWriter writer(destination);
     std::string& out = writer.Buffer();
     AppendPageHeader(out, span, separator);
     TableJob job(span.Job);
@@ -357,9 +371,19 @@ TableSpan ReadSpan(const OptionValues& values, const CommandEnvironment& environ
     if (step != std::floor(step)) {
         throw UsageError("--step: \"" + *values.Value("step") + "\" is not a whole number of minutes");
     }
-    // The last row lies one step past the duration.
+    // The job's last row lies one step past the duration, and half a minute
+    // of slack (TableRowPastEnd) can take one row more: check that one.
     const UtcInstant first = ToInstant(start);
-    const double lastDay = first.DayNumber + first.TimeOfDay + (hours * 60 + step) / 1440;
+    double lastRow = std::floor((hours * 60 + step + 0.5) / step);
+    // The division may be a row off either way; a few steps settle it (more
+    // would not, for a duration beyond a double's whole numbers).
+    for (int i = 0; i < 2 && lastRow > 0 && TableRowPastEnd(lastRow * step / 60, hours, step); ++i) {
+        --lastRow;
+    }
+    for (int i = 0; i < 2 && !TableRowPastEnd((lastRow + 1) * step / 60, hours, step); ++i) {
+        ++lastRow;
+    }
+    const double lastDay = first.DayNumber + first.TimeOfDay + lastRow * step / 1440;
     if (!(lastDay < LastTableDate + 1)) {
         throw UsageError("--hours: the table would run past 9999-12-31");
     }
@@ -427,15 +451,16 @@ int RunTableCommand(std::span<const std::string> arguments, CommandEnvironment& 
     if (output) {
         file = std::make_unique<OutputFile>(environment.WorkingDirectory / *output, values.Has("force"));
     }
-    std::ostream& stream = file ? file->Stream() : environment.Out;
+    const Destination destination = file ? Destination{file->Stream(), "--output: cannot write " + file->Path().string()}
+                                         : Destination{environment.Out, "cannot write to standard output"};
     if (format == "csv") {
-        WriteCsv(span, stream);
+        WriteCsv(span, destination);
     } else if (format == "json") {
-        WriteJson(span, stream);
+        WriteJson(span, destination);
     } else if (format == "pdf") {
         WriteTablePdf(span.Job, file->TemporaryPath().string());
     } else {
-        WriteText(span, stream, environment.DecimalSeparator);
+        WriteText(span, destination, environment.DecimalSeparator);
     }
     if (file) {
         file->Commit();

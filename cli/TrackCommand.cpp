@@ -105,8 +105,10 @@ double NumberWithin(const OptionValues& values, std::string_view name, double fa
     if (!value)
         return fallback;
     if (*value > high || *value < low || (!lowIncluded && *value == low))
-        throw UsageError("--" + std::string(name) + ": " + ShortestNumber(*value) + " is outside " +
-                         (lowIncluded ? "" : "above ") + ShortestNumber(low) + " to " + ShortestNumber(high));
+        throw UsageError("--" + std::string(name) + ": \"" + *values.Value(name) + "\" "
+                         + (lowIncluded ? "lies outside " + ShortestNumber(low) + " to "
+                                        : "must be more than " + ShortestNumber(low) + " and at most ")
+                         + ShortestNumber(high));
     return *value;
 }
 

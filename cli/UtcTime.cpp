@@ -3,6 +3,7 @@
 #include "cli/CliError.h"
 #include "cli/Numbers.h"
 #include "common/Calendar.h"
+#include "common/UtcSeconds.h"
 
 #include <cmath>
 #include <cstdio>
@@ -95,29 +96,48 @@ UtcTime ParseUtcTime(std::string_view what, std::string_view text)
     return time;
 }
 
+UtcTime ParseUtcDate(std::string_view what, std::string_view text)
+{
+    UtcTime date;
+    date.Year = Digits(text, 0, 4);
+    date.Month = Digits(text, 5, 2);
+    date.Day = Digits(text, 8, 2);
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-' || date.Year < 0 || date.Month < 0 || date.Day < 0) {
+        throw UsageError(std::string(what) + ": \"" + std::string(text)
+                         + "\" is not a UTC date or time (YYYY-MM-DD, YYYY-MM-DDTHH:MM[:SS][Z] or YYYY-MM-DD "
+                           "HH:MM[:SS])");
+    }
+    if (!IsValidCivilDate(date.Year, date.Month, date.Day)) {
+        throw UsageError(std::string(what) + ": \"" + std::string(text) + "\" is not a date of the calendar");
+    }
+    return date;
+}
+
+namespace {
+
+UtcFields WholeFields(const UtcTime& time)
+{
+    return {time.Year, time.Month, time.Day, time.Hour, time.Minute, static_cast<int>(std::floor(time.Second))};
+}
+
+} // namespace
+
 UtcInstant ToInstant(const UtcTime& time)
 {
-    UtcInstant instant;
-    instant.DayNumber = DayNumberFromCivil(time.Year, time.Month, time.Day);
-    instant.TimeOfDay = (time.Hour * 3600.0 + time.Minute * 60.0 + time.Second) / 86400.0;
-    return instant;
+    const double whole = std::floor(time.Second);
+    const DayAndFraction day = DayAndFractionOf(UtcSecondOf(WholeFields(time)), time.Second - whole);
+    return {day.DayNumber, day.Fraction};
 }
 
 UtcTime FromSystemClock(std::chrono::system_clock::time_point now)
 {
-    using namespace std::chrono;
-    const auto milliseconds = floor<std::chrono::milliseconds>(now);
-    const auto day = floor<days>(milliseconds);
-    const year_month_day date{sys_days{day}};
-    const hh_mm_ss<std::chrono::milliseconds> clock{milliseconds - day};
-    UtcTime time;
-    time.Year = static_cast<int>(date.year());
-    time.Month = static_cast<int>(static_cast<unsigned>(date.month()));
-    time.Day = static_cast<int>(static_cast<unsigned>(date.day()));
-    time.Hour = static_cast<int>(clock.hours().count());
-    time.Minute = static_cast<int>(clock.minutes().count());
-    const auto thousandths = clock.subseconds().count();
-    time.Second = static_cast<double>(clock.seconds().count()) + thousandths / 1000.0;
+    const auto milliseconds = std::chrono::floor<std::chrono::milliseconds>(now);
+    const auto second = std::chrono::floor<std::chrono::seconds>(milliseconds);
+    const UtcFields fields = FieldsOf(UtcSecondOf(std::chrono::sys_seconds{second}));
+    UtcTime time{fields.Year, fields.Month, fields.Day, fields.Hour, fields.Minute, static_cast<double>(fields.Second),
+                 ""};
+    const auto thousandths = (milliseconds - second).count();
+    time.Second += thousandths / 1000.0;
     if (thousandths != 0) {
         char digits[4];
         std::snprintf(digits, sizeof digits, "%03d", static_cast<int>(thousandths));
@@ -131,12 +151,9 @@ UtcTime FromSystemClock(std::chrono::system_clock::time_point now)
 
 std::string FormatIsoUtc(const UtcTime& time)
 {
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d", time.Year, time.Month, time.Day, time.Hour,
-                  time.Minute, static_cast<int>(std::floor(time.Second)));
-    std::string text = buffer;
+    std::string text = IsoUtcText(UtcSecondOf(WholeFields(time)));
     if (!time.FractionDigits.empty()) {
-        text += "." + time.FractionDigits;
+        text.insert(text.size() - 1, "." + time.FractionDigits);
     }
-    return text + "Z";
+    return text;
 }

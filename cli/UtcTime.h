@@ -24,6 +24,10 @@ struct UtcTime {
 // or a time out of range raises UsageError naming `what`.
 UtcTime ParseUtcTime(std::string_view what, std::string_view text);
 
+// Reads a bare date YYYY-MM-DD as its day's first second. Errors as
+// ParseUtcTime, naming the text as typed.
+UtcTime ParseUtcDate(std::string_view what, std::string_view text);
+
 // The instant in the program's day numbers.
 UtcInstant ToInstant(const UtcTime& time);
 

@@ -6,7 +6,7 @@
 #include "cli/Numbers.h"
 #include "cli/SharedOptions.h"
 #include "cli/UtcTime.h"
-#include "common/Calendar.h"
+#include "common/UtcSeconds.h"
 #include "planner/core/CommonWindows.h"
 #include "planner/core/WindowsFormat.h"
 
@@ -64,7 +64,7 @@ UtcTime ReadStart(const OptionValues& values, const CommandEnvironment& environm
     }
     // A bare date is its day's first second.
     const bool dateOnly = text->find_first_of("Tt ") == std::string::npos;
-    UtcTime start = ParseUtcTime("--from", dateOnly ? *text + "T00:00" : *text);
+    UtcTime start = dateOnly ? ParseUtcDate("--from", *text) : ParseUtcTime("--from", *text);
     start.Second = std::floor(start.Second);
     start.FractionDigits.clear();
     return start;
@@ -97,10 +97,8 @@ double ReadMinimum(const OptionValues& values, std::string_view name, double fal
 
 UtcTime TimeOfSecond(long long utcSecond)
 {
-    const CivilDate date = CivilFromDayNumber(std::floor(static_cast<double>(utcSecond) / 86400));
-    const long long rest = utcSecond - SecondOfDay(DayNumberFromCivil(date.Year, date.Month, date.Day));
-    return {date.Year, date.Month, date.Day, static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60),
-            static_cast<double>(rest % 60), ""};
+    const UtcFields f = FieldsOf(utcSecond);
+    return {f.Year, f.Month, f.Day, f.Hour, f.Minute, static_cast<double>(f.Second), ""};
 }
 
 // The text table with the locale's decimal separator in its figures (the
@@ -148,11 +146,17 @@ int RunWindowsCommand(std::span<const std::string> arguments, CommandEnvironment
         station.Height = sky.HeightM;
     }
     request.MinElevation = {ReadMinimum(values, "min-elevation1", both), ReadMinimum(values, "min-elevation2", both)};
-    const UtcInstant first = ToInstant(start);
-    request.StartSecond = SecondOfDay(first.DayNumber) + std::llround(first.TimeOfDay * 86400);
-    request.SpanSeconds = days * 86400;
+    request.StartSecond = UtcSecondOf(UtcFields{start.Year, start.Month, start.Day, start.Hour, start.Minute,
+                                                static_cast<int>(start.Second)});
+    request.SpanSeconds = days * SecondsPerDay;
     CheckModelCovers(sky, start, "--from");
-    CheckModelCovers(sky, TimeOfSecond(request.StartSecond + request.SpanSeconds), "--days");
+    const UtcTime end = TimeOfSecond(request.StartSecond + request.SpanSeconds);
+    // A window cut at the span's end is printed with the end's time: it must
+    // be a time --from reads back.
+    if (end.Year > 9999) {
+        throw UsageError("--days: the span would run past 9999-12-31");
+    }
+    CheckModelCovers(sky, end, "--days");
 
     std::vector<CommonWindow> windows;
     try {

@@ -1,4 +1,5 @@
 #include "cli/Command.h"
+#include "cli/DescriptorOutput.h"
 
 #include <clocale>
 #include <cstdio>
@@ -35,7 +36,10 @@ int main(int argc, char** argv)
     // one by one with their own message.
     std::error_code noDirectory;
     std::filesystem::path workingDirectory = std::filesystem::current_path(noDirectory);
-    CommandEnvironment environment{std::cout, std::cerr, workingDirectory,
+    // stdout through a buffer that keeps the cause of a failed write.
+    DescriptorOutput standardOutput(1);
+    std::ostream out(&standardOutput);
+    CommandEnvironment environment{out, std::cerr, workingDirectory,
                                    [] { return FromSystemClock(std::chrono::system_clock::now()); },
                                    LocaleDecimalSeparator()};
     return RunCli(arguments, environment);

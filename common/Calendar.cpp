@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/Constants.h"
 #include "common/Errors.h"
 
 namespace {
@@ -36,9 +37,6 @@ long long DaysFromCivil(long long year, int month, int day)
     const chrono::year_month_day date{YearInCycle(year), chrono::month(static_cast<unsigned>(month)), chrono::day(1)};
     return chrono::sys_days(date).time_since_epoch().count() + (day - 1) + cycles * DaysPerCycle;
 }
-
-// Day number of 1 January 1970.
-constexpr long long UnixEpochDayNumber = 25569;
 
 // Reads a field of up to maxDigits positions at text[pos]: digits, the
 // leading positions optionally blank (as a masked entry leaves an optional
@@ -152,7 +150,7 @@ double ParseTimeOfDay(std::string_view text)
         || pos - secondsStart != 2 || pos != trimmed.size() || hours > 23 || minutes > 59 || seconds > 59) {
         throw ConversionError::InvalidTime(std::string(text));
     }
-    return (hours * 3600.0 + minutes * 60.0 + seconds) / 86400.0;
+    return (hours * 3600.0 + minutes * 60.0 + seconds) / SecondsPerDay;
 }
 
 std::string FormatDate(double dayNumber)
@@ -166,7 +164,7 @@ std::string FormatDate(double dayNumber)
 std::string FormatTimeOfDay(double fractionOfDay)
 {
     const double fraction = std::isfinite(fractionOfDay) ? fractionOfDay - std::floor(fractionOfDay) : 0.0;
-    long long seconds = std::llround(fraction * 86400.0) % 86400;
+    long long seconds = std::llround(fraction * SecondsPerDay) % SecondsPerDay;
     char text[16];
     std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
     return text;

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -315,7 +316,15 @@ std::vector<std::string> RemoveStaleTemporaryFiles(const std::string& directory,
         const std::string path = directory + '/' + candidate;
         struct stat own {};
         // Only regular files: a directory or a link of that name is not ours.
-        if (::lstat(path.c_str(), &own) == 0 && S_ISREG(own.st_mode) && ::unlink(path.c_str()) == 0) {
+        if (::lstat(path.c_str(), &own) != 0 || !S_ISREG(own.st_mode)) {
+            continue;
+        }
+        // A writer that locks its temporary file is still at work.
+        const Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (file.get() >= 0 && ::flock(file.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            continue;
+        }
+        if (::unlink(path.c_str()) == 0) {
             removed.push_back(candidate);
         }
     }

@@ -36,7 +36,8 @@ bool IsTemporaryNameOf(std::string_view candidate, std::string_view name);
 
 // Removes from directory the regular files left behind by interrupted writes
 // of the files called names (see IsTemporaryNameOf). Returns the names it
-// removed. A directory that cannot be listed removes nothing; errors are not
+// removed. A file another process holds a lock on (flock) is a write still
+// in progress and stays. A directory that cannot be listed removes nothing; errors are not
 // raised, since a stale temporary file harms nobody.
 std::vector<std::string> RemoveStaleTemporaryFiles(const std::string& directory,
                                                    const std::vector<std::string>& names);

@@ -2,6 +2,8 @@
 
 #include <numbers>
 
+#include "common/Constants.h"
+
 // Low-precision positions of the Moon and the Sun, and where two stations see
 // them. The routines read their inputs from one EphemerisState and leave their
 // results in it; a caller fills the time argument and the working station,
@@ -35,7 +37,7 @@ struct EphemerisState {
     double Longitude2 = 0;    ///< station 2 longitude, degrees, west positive
     double WorkLatitude = 0;  ///< latitude of the station being computed, degrees
     double WorkLongitude = 0; ///< longitude of the station being computed, degrees, west positive
-    double DegPerRad = 180.0 / std::numbers::pi; ///< degrees per radian
+    double DegPerRad = DegreesPerRadian; ///< degrees per radian
     double ClockDate = 0;     ///< UTC date of the last clock reading, day number
     double ClockTime = 0;     ///< UTC time of day of the last clock reading, fraction of a day
 

@@ -1,5 +1,7 @@
 #include "ephemeris/PreciseModel.h"
 
+#include "common/Constants.h"
+
 #include <erfa.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 
 namespace {
 
-constexpr double SecondsPerDay = 86400;
 constexpr double TtMinusTai = 32.184;
 constexpr int FirstYear = 1800;
 constexpr int LastYear = 2200;

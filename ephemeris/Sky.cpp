@@ -1,5 +1,7 @@
 #include "ephemeris/Sky.h"
 
+#include "common/Constants.h"
+
 #include "ephemeris/Ephemeris.h"
 #include "ephemeris/PreciseModel.h"
 
@@ -9,8 +11,6 @@
 #include <stdexcept>
 
 namespace {
-
-constexpr double SecondsPerDay = 86400;
 
 void RunClassicCycle(EphemerisState& state, const UtcInstant& instant, const std::array<Station, 2>& stations)
 {
@@ -33,8 +33,8 @@ Sky ComputeSeriesSky(const UtcInstant& instant, const std::array<Station, 2>& st
     // central difference over one second either side.
     EphemerisState before;
     EphemerisState after;
-    RunClassicCycle(before, {instant.DayNumber, instant.TimeOfDay - 1 / SecondsPerDay}, stations);
-    RunClassicCycle(after, {instant.DayNumber, instant.TimeOfDay + 1 / SecondsPerDay}, stations);
+    RunClassicCycle(before, {instant.DayNumber, instant.TimeOfDay - 1.0 / SecondsPerDay}, stations);
+    RunClassicCycle(after, {instant.DayNumber, instant.TimeOfDay + 1.0 / SecondsPerDay}, stations);
     const double rate[2] = {(after.ObserverDistance1 - before.ObserverDistance1) / 2,
                             (after.ObserverDistance2 - before.ObserverDistance2) / 2};
 

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "common/Constants.h"
+
 // Where the Moon and the Sun stand for the two stations at one instant, by
 // either ephemeris model, as plain values. This is the entry point for every
 // feature that needs positions without a window: the command line, the
@@ -86,9 +88,6 @@ Sky SkyOfClassicCycle(const EphemerisState& state);
 
 // The two stations of an ephemeris state (heights 0).
 std::array<Station, 2> StationsOf(const EphemerisState& state);
-
-// The speed of light, km/s.
-inline constexpr double SpeedOfLightKmS = 299792.458;
 
 // A station's own echo: the shift of its signal returned by the Moon,
 // -2 f rdot / c, in Hz for a frequency in MHz and a range rate in km/s.

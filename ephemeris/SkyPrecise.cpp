@@ -1,5 +1,7 @@
 #include "ephemeris/PreciseModel.h"
 
+#include "common/Constants.h"
+
 #include <erfa.h>
 #include <erfam.h>
 
@@ -12,7 +14,10 @@ namespace {
 
 constexpr double Rad = std::numbers::pi / 180;
 constexpr double KmPerAu = ERFA_DAU / 1000;
-constexpr double SecondsPerDay = ERFA_DAYSEC;
+// The program's constants are ERFA's.
+static_assert(SecondsPerDay == ERFA_DAYSEC);
+static_assert(DegreesPerRadian == ERFA_DR2D);
+static_assert(SpeedOfLightKmS * 1000 == ERFA_CMPS);
 // The Moon's mean radius, km.
 constexpr double MoonRadiusKm = 1737.4;
 // Moon / Earth mass ratio (IAU 2009 system of constants).

@@ -37,11 +37,13 @@
 #include <exception>
 
 #include "common/Calendar.h"
+#include "common/Constants.h"
 #include "common/Errors.h"
 #include "ephemeris/Ephemeris.h"
 #include "planner/core/WindowsFormat.h"
 #include "platform/Clock.h"
 #include "platform/ErrorBox.h"
+#include "platform/UtcDateTime.h"
 
 // The chart view that reports where on the time axis the mouse hovers or clicks.
 class PlannerChartView : public QChartView {
@@ -121,22 +123,18 @@ protected:
 
 namespace {
 
-constexpr long long SecondsPerDay = 86400;
-// UTC seconds from day number 0 to the Unix epoch (1 Jan 1970).
-constexpr long long UnixEpochSecond = 25569 * SecondsPerDay;
-
 const QString CutMark = QStringLiteral(" (cut)");
 
 const QColor StationColors[2] = {QColor(0x1f, 0x5f, 0xbf), QColor(0xc0, 0x39, 0x2b)};
 
 QDateTime DateTimeOfSecond(long long utcSecond)
 {
-    return QDateTime::fromSecsSinceEpoch(utcSecond - UnixEpochSecond, Qt::UTC);
+    return DateTimeOfUtcSecond(utcSecond);
 }
 
 long long SecondOfDateTime(const QDateTime& at)
 {
-    return at.toSecsSinceEpoch() + UnixEpochSecond;
+    return UtcSecondOfDateTime(at);
 }
 
 QString TableTime(long long utcSecond)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <optional>
 #include <string>
 #include <vector>
@@ -198,6 +199,7 @@ StationFileContents ParseStationFile(std::string_view bytes, std::string_view fi
         }
         try {
             contents.values[i] = NumberLineReader(tokens[i].text).ReadNumber();
+            contents.lines[i] = tokens[i].line;
         } catch (const InOutError&) {
             bad[i] = true;
             contents.fromFile[i] = false;
@@ -209,6 +211,25 @@ StationFileContents ParseStationFile(std::string_view bytes, std::string_view fi
         contents.problem += Consequence(bad, fileName);
     }
     return contents;
+}
+
+std::string StationValuesOutOfRange(const StationFileContents& contents, std::string_view fileName)
+{
+    for (std::size_t i = 0; i < contents.values.size(); ++i) {
+        const double limit = i % 2 == 0 ? 90.0 : 180.0;
+        const double value = contents.values[i];
+        if (!contents.fromFile[i] || (value >= -limit && value <= limit)) {
+            continue;
+        }
+        std::array<bool, 4> which{};
+        which[i] = true;
+        char shown[32];
+        const auto end = std::to_chars(shown, shown + sizeof shown, value).ptr;
+        const std::string limitText = std::to_string(static_cast<int>(limit));
+        return std::string(fileName) + ", line " + std::to_string(contents.lines[i]) + ": " + StationValueNames(which)
+               + " " + std::string(shown, end) + " lies outside -" + limitText + " to " + limitText + " degrees";
+    }
+    return {};
 }
 
 StationFileContents ReadStationFile(const std::string& path)

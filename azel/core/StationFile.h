@@ -59,6 +59,9 @@ struct StationFileContents {
     // needed). Station 1's longitude keeps its default; EMEData.Dat is left
     // as it is until you enter it."
     std::string problem;
+    // The line (from 1) each value was read from; 0 for a value the file
+    // does not hold.
+    std::array<int, 4> lines{};
 
     bool Complete() const { return fromFile == std::array<bool, 4>{true, true, true, true}; }
 };
@@ -74,6 +77,13 @@ StationFileContents ParseStationFile(std::string_view bytes, std::string_view fi
 // the defaults with none of them from the file, and the cause in the
 // problem. Never raises.
 StationFileContents ReadStationFile(const std::string& path);
+
+// Latitudes within -90 to 90 degrees, longitudes within -180 to 180: the
+// places a station can be. Empty when every value read from the file lies
+// within them, else the first one that does not, with file, line and field:
+// "EMEData.Dat, line 1: station 1's latitude 95 lies outside -90 to 90
+// degrees". A value that is not a number (NaN) lies outside.
+std::string StationValuesOutOfRange(const StationFileContents& contents, std::string_view fileName);
 
 // "station 1's latitude" ... "station 2's longitude" for the values in file
 // order; "station 1" and "station 2" when both of a station's values are

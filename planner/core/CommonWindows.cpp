@@ -1,10 +1,9 @@
 #include "planner/core/CommonWindows.h"
 
-#include "common/Calendar.h"
+#include "common/UtcSeconds.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 #include <exception>
 #include <stdexcept>
@@ -12,15 +11,14 @@
 
 namespace {
 
-constexpr long long SecondsPerDay = 86400;
-
 // From this many plotted instants on, two threads share the work.
 constexpr std::size_t ParallelSamples = 2000;
 
 UtcInstant InstantAt(double utcSecond)
 {
-    const double day = std::floor(utcSecond / SecondsPerDay);
-    return {day, (utcSecond - day * SecondsPerDay) / SecondsPerDay};
+    const double whole = std::floor(utcSecond);
+    const DayAndFraction day = DayAndFractionOf(static_cast<long long>(whole), utcSecond - whole);
+    return {day.DayNumber, day.Fraction};
 }
 
 // What the search needs of one instant.
@@ -279,20 +277,10 @@ UtcInstant InstantOfSecond(long long utcSecond)
 
 long long SecondOfDay(double dayNumber)
 {
-    return static_cast<long long>(std::floor(dayNumber)) * SecondsPerDay;
+    return UtcSecondOf(dayNumber, 0);
 }
 
 std::string FormatUtcSecond(long long utcSecond)
 {
-    long long day = utcSecond / SecondsPerDay;
-    long long rest = utcSecond % SecondsPerDay;
-    if (rest < 0) {
-        rest += SecondsPerDay;
-        --day;
-    }
-    const CivilDate date = CivilFromDayNumber(static_cast<double>(day));
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02lld:%02lld:%02lldZ", date.Year, date.Month, date.Day,
-                  rest / 3600, rest / 60 % 60, rest % 60);
-    return text;
+    return IsoUtcText(utcSecond);
 }

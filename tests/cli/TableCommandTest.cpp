@@ -418,6 +418,12 @@ TEST(TableCommand, Errors)
          "quelmar-cli: --start: \"2026-12-16T00:00:30\": the table starts on a whole minute\n"},
         {"past the calendar", {"table", "--start", "9999-12-31T00:00", "--hours", "24", "--step", "10"}, 2,
          "quelmar-cli: --hours: the table would run past 9999-12-31\n"},
+        {"last row a minute past the calendar", {"table", "--start", "9999-12-31T00:00", "--hours", "23.98", "--step",
+                                                  "1", "--all", "--format", "csv"}, 2,
+         "quelmar-cli: --hours: the table would run past 9999-12-31\n"},
+        {"precise model's last row at 2201", {"table", "--start", "2200-12-31T00:00", "--hours", "23.98", "--step", "1",
+                                             "--model", "precise", "--format", "csv"}, 2,
+         "quelmar-cli: --hours: the table would run past 2200, the end of the years the precise model covers\n"},
         {"precise model past 2200", {"table", "--start", "2200-12-31T00:00", "--hours", "48", "--step", "60",
                                      "--model", "precise", "--format", "csv"}, 2,
          "quelmar-cli: --hours: the table would run past 2200, the end of the years the precise model covers\n"},
@@ -476,7 +482,7 @@ TEST(TableCommand, AFailedWriteIsAFailure)
         const std::vector<std::string> args = {"table", "--start", "2027-01-01T00:00", "--hours", "48", "--step", "1",
                                                "--all", "--format", format, "--station1", "0,0", "--station2", "0,0"};
         EXPECT_EQ(RunCli(args, environment), 1);
-        EXPECT_EQ(err.str(), "quelmar-cli: cannot write the output\n");
+        EXPECT_EQ(err.str(), "quelmar-cli: cannot write to standard output\n");
     }
 }
 

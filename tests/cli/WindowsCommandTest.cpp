@@ -104,6 +104,16 @@ TEST(WindowsCommandTest, UsageErrors)
         {Args({"--min-elevation", "-5.1"}), "quelmar-cli: --min-elevation: \"-5.1\" lies outside -5 to 90 degrees\n"},
         {Args({"--min-elevation1", "90.5"}), "quelmar-cli: --min-elevation1: \"90.5\" lies outside -5 to 90 degrees\n"},
         {Args({"--min-elevation2", "-90"}), "quelmar-cli: --min-elevation2: \"-90\" lies outside -5 to 90 degrees\n"},
+        {Args({"--from", "9999-12-31", "--days", "1"}), "quelmar-cli: --days: the span would run past 9999-12-31\n"},
+        {Args({"--from", "9999-12-25T12:00", "--days", "7"}),
+         "quelmar-cli: --days: the span would run past 9999-12-31\n"},
+        {Args({"--from=", "--days", "1"}),
+         "quelmar-cli: --from: \"\" is not a UTC date or time (YYYY-MM-DD, YYYY-MM-DDTHH:MM[:SS][Z] or YYYY-MM-DD "
+         "HH:MM[:SS])\n"},
+        {Args({"--from", "2026-12"}),
+         "quelmar-cli: --from: \"2026-12\" is not a UTC date or time (YYYY-MM-DD, YYYY-MM-DDTHH:MM[:SS][Z] or "
+         "YYYY-MM-DD HH:MM[:SS])\n"},
+        {Args({"--from", "2026-02-29"}), "quelmar-cli: --from: \"2026-02-29\" is not a date of the calendar\n"},
         {Args({"--min-elevation", "5", "--min-elevation2", "10"}),
          "quelmar-cli: --min-elevation: give it alone or --min-elevation1/--min-elevation2, not both\n"},
     };
@@ -117,7 +127,8 @@ TEST(WindowsCommandTest, UsageErrors)
     // Edges of the ranges are accepted.
     for (const std::vector<std::string>& args :
          {Args({"--days", "366", "--min-elevation", "90", "--format", "csv"}),
-          Args({"--days", "1", "--min-elevation", "-5", "--format", "csv"})}) {
+          Args({"--days", "1", "--min-elevation", "-5", "--format", "csv"}),
+          Args({"--from", "9999-12-30", "--days", "1", "--format", "csv"})}) {
         const CliResult result = sandbox.Run(args);
         EXPECT_EQ(0, result.Status) << result.Err;
         EXPECT_EQ(0u, result.Out.rfind(WindowsCsvHeader, 0));

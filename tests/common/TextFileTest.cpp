@@ -9,6 +9,8 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -280,12 +282,18 @@ TEST_F(TextFileTest, StaleTemporaryFilesOfOurNamingAreRemoved)
     // A directory and a link of our naming are not our temporary files.
     ASSERT_EQ(::mkdir(PathOf("SNData.Dat.dir123").c_str(), 0755), 0);
     ASSERT_EQ(::symlink("notes.txt", PathOf("EMEData.Dat.link12").c_str()), 0);
+    // A temporary file its writer holds locked is a write in progress.
+    ASSERT_TRUE(dir.Write("SNData.Dat.Lock12", "1\r\n"));
+    const int writer = ::open(PathOf("SNData.Dat.Lock12").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
 
     const std::vector<std::string> removed = RemoveStaleTemporaryFiles(dir.Path(), {"EMEData.Dat", "SNData.Dat"});
+    ::close(writer);
 
     EXPECT_EQ(Names(removed.begin(), removed.end()), stale);
     Names remaining = kept;
-    remaining.insert({"SNData.Dat.dir123", "EMEData.Dat.link12"});
+    remaining.insert({"SNData.Dat.dir123", "EMEData.Dat.link12", "SNData.Dat.Lock12"});
     EXPECT_EQ(dir.Entries(), remaining);
     EXPECT_EQ(dir.Read("notes.txt"), "1\r\n");
 }

@@ -157,6 +157,32 @@ TEST(StationFileContents, BadLinesKeepTheirDefaultsAndAreNamed)
     }
 }
 
+// A value that reads as a number but is no place on the Earth is named with
+// its line; values within the limits, and missing lines, are no problem.
+TEST(StationFileContents, ValuesOutOfRangeAreNamedWithTheirLine)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string problem;
+    } cases[] = {
+        {"all within", "90\r\n-180\r\n-90\r\n180\r\n", ""},
+        {"missing lines read as 0", "45\r\n", ""},
+        {"latitude 95", "95\r\n1\r\n2\r\n3\r\n",
+         "EMEData.Dat, line 1: station 1's latitude 95 lies outside -90 to 90 degrees"},
+        {"latitude 1e300", "1\r\n2\r\n1e300\r\n3\r\n",
+         "EMEData.Dat, line 3: station 2's latitude 1e+300 lies outside -90 to 90 degrees"},
+        {"longitude 400 after blank lines", "\r\n1\r\n400\r\n2\r\n3\r\n",
+         "EMEData.Dat, line 3: station 1's longitude 400 lies outside -180 to 180 degrees"},
+        {"the first of two", "1\r\n200\r\n3\r\n-180.5\r\n",
+         "EMEData.Dat, line 2: station 1's longitude 200 lies outside -180 to 180 degrees"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(StationValuesOutOfRange(ParseStationFile(c.bytes, "EMEData.Dat"), "EMEData.Dat"), c.problem);
+    }
+}
+
 TEST(StationFileContents, WithheldSaveNamesWhatIsMissing)
 {
     struct Case {
