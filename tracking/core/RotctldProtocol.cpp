@@ -70,45 +70,51 @@ RotatorReply Status(int code)
     return reply;
 }
 
+// A number as the daemon writes it, blanks and a leading '+' allowed; the
+// error is from_chars' own, so that the callers decide about out-of-range.
+struct ScannedNumber {
+    double Value = 0;
+    std::errc Error = std::errc::invalid_argument;
+};
+
+ScannedNumber ScanNumber(std::string_view text)
+{
+    text = Trim(text);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    ScannedNumber scanned;
+    if (text.empty())
+        return scanned;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), scanned.Value);
+    scanned.Error = end == text.data() + text.size() ? error : std::errc::invalid_argument;
+    if (scanned.Error == std::errc::result_out_of_range) {
+        const std::size_t exponent = text.find_first_of("eE");
+        const bool tiny = exponent != std::string_view::npos && text.substr(exponent + 1, 1) == "-";
+        const double magnitude = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+        scanned.Value = text.front() == '-' ? -magnitude : magnitude;
+    }
+    return scanned;
+}
+
 // A limit as the daemon wrote it, however large: a number beyond the range of
 // a double is kept as an infinity, "inf" and "nan" as they are, so that the
 // tracker can say what is wrong with it instead of calling the reply garbage.
 std::optional<double> ParseLimitNumber(std::string_view text)
 {
-    text = Trim(text);
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
-    if (text.empty())
+    const ScannedNumber scanned = ScanNumber(text);
+    if (scanned.Error != std::errc{} && scanned.Error != std::errc::result_out_of_range)
         return std::nullopt;
-    double value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (end != text.data() + text.size())
-        return std::nullopt;
-    if (error == std::errc::result_out_of_range) {
-        const std::size_t exponent = text.find_first_of("eE");
-        const bool tiny = exponent != std::string_view::npos && text.substr(exponent + 1, 1) == "-";
-        const double magnitude = tiny ? 0.0 : std::numeric_limits<double>::infinity();
-        return text.front() == '-' ? -magnitude : magnitude;
-    }
-    if (error != std::errc{})
-        return std::nullopt;
-    return value;
+    return scanned.Value;
 }
 
 } // namespace
 
 std::optional<double> ParseProtocolNumber(std::string_view text)
 {
-    text = Trim(text);
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
-    if (text.empty())
+    const ScannedNumber scanned = ScanNumber(text);
+    if (scanned.Error != std::errc{} || !std::isfinite(scanned.Value))
         return std::nullopt;
-    double value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    return scanned.Value;
 }
 
 std::string CommandText(const RotatorCommand& command)
