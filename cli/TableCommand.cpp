@@ -420,7 +420,7 @@ int RunTableCommand(std::span<const std::string> arguments, CommandEnvironment& 
         throw UsageError("--freq: the printed table (text, pdf) has no Doppler columns; csv and json have them");
     }
     if (format == "pdf" && !TablePdfAvailable()) {
-        WriteTablePdf(span.Job, ""); // says that this build has none
+        WriteTablePdf(span.Job, "", ""); // says that this build has none
     }
 
     std::unique_ptr<OutputFile> file;
@@ -433,7 +433,7 @@ int RunTableCommand(std::span<const std::string> arguments, CommandEnvironment& 
     } else if (format == "json") {
         WriteJson(span, stream);
     } else if (format == "pdf") {
-        WriteTablePdf(span.Job, file->TemporaryPath().string());
+        WriteTablePdf(span.Job, file->TemporaryPath().string(), (environment.WorkingDirectory / *output).string());
     } else {
         WriteText(span, stream, environment.DecimalSeparator);
     }

@@ -14,9 +14,14 @@
 #include <nlohmann/json.hpp>
 
 #include <charconv>
+#include <csignal>
+#include <fcntl.h>
 #include <cstdio>
 #include <sstream>
 #include <stdexcept>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -499,6 +504,47 @@ TEST(TableCommand, NowStartsOnTheCurrentMinute)
         {"table", "--start", "2026-12-16T18:30", "--hours", "1", "--step", "10", "--all", "--format", "csv"});
     ASSERT_EQ(now.Status, 0) << now.Err;
     EXPECT_EQ(now.Out, given.Out);
+}
+
+// The program's PDF under a file size limit, as a full disk stops it: the
+// failure and its cause are reported and no file is left, the temporary ones
+// included. As a process, because the limit applies to the whole process.
+TEST(TableCommand, PdfThatCannotBeWrittenWhollyFailsAndLeavesNoFile)
+{
+    if (!TablePdfAvailable()) {
+        GTEST_SKIP() << "built without the Qt parts";
+    }
+    CliSandbox sandbox;
+    const std::string err = (sandbox.Directory() / "stderr.txt").string();
+    const std::string directory = sandbox.Directory().string();
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // Writes past 8 KiB fail with EFBIG instead of stopping the process.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{8192, 8192};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (chdir(directory.c_str()) != 0 || errFd < 0 || dup2(errFd, 2) < 0) {
+            _exit(127);
+        }
+        execl(QUELMAR_CLI_PATH, QUELMAR_CLI_PATH, "table", "--start", "2026-12-16T00:00", "--hours", "24", "--step",
+              "10", "--format", "pdf", "--output", "t.pdf", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::ifstream in(err);
+    std::string message((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(message.find("t.pdf"), std::string::npos) << message;
+    EXPECT_NE(message.find("File too large"), std::string::npos) << message;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(sandbox.Directory())) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"stderr.txt"});
 }
 
 } // namespace
