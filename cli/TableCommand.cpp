@@ -7,7 +7,6 @@
 #include "cli/Json.h"
 #include "cli/Numbers.h"
 #include "cli/OutputFile.h"
-#include "cli/SeriesRangeRate.h"
 #include "cli/SharedOptions.h"
 #include "cli/TablePdf.h"
 #include "common/Calendar.h"

@@ -4,7 +4,6 @@
 
 #include "CliRun.h"
 
-#include "cli/SeriesRangeRate.h"
 #include "cli/TablePdf.h"
 #include "common/Calendar.h"
 #include "common/DisplayPattern.h"
@@ -142,7 +141,9 @@ TEST(TableCommand, CsvRowsAreThePrintJobsRows)
                 EXPECT_NEAR(Number(cells[i + 2]), expected[i], Same) << "column " << i + 2;
             }
             // The range rates are those of azel at the row's instant.
-            const Sky sky = ComputeSky({}, {row->Date, row->TimeOfDay},
+            ModelOptions withRates;
+            withRates.RangeRates = true;
+            const Sky sky = ComputeSky(withRates, {row->Date, row->TimeOfDay},
                                        {Station{request.Latitude1, request.Longitude1, 0},
                                         Station{request.Latitude2, request.Longitude2, 0}});
             EXPECT_NEAR(Number(cells[11]), sky.Stations[0].Moon.RangeRateKmS, Same);
@@ -292,24 +293,6 @@ TEST(TableCommand, TextShowsThePrintedTextsDateLinesAndPages)
         EXPECT_EQ(formFeeds, pages - 1);
         EXPECT_EQ(job.Pages(), pages);
         EXPECT_EQ(result.Out.rfind("EME - Preview", 0), 0u);
-    }
-}
-
-TEST(TableCommand, SeriesRangeRateEqualsTheSkysCentralDifference)
-{
-    const struct {
-        UtcInstant Instant;
-        std::array<Station, 2> Stations;
-    } cases[] = {
-        {{DayNumberFromCivil(2026, 12, 16), 0.77}, {Station{52.8, -6.4, 0}, Station{0, 0, 0}}},
-        {{DayNumberFromCivil(1999, 12, 31), 0}, {Station{90, 0, 0}, Station{-90, 180, 0}}},
-        {{DayNumberFromCivil(2100, 2, 28), 0.99999}, {Station{-33.9, -151.2, 0}, Station{40.7, 74, 0}}},
-    };
-    for (const auto& c : cases) {
-        const Sky sky = ComputeSky({}, c.Instant, c.Stations);
-        const std::array<double, 2> rates = SeriesRangeRates(c.Instant, c.Stations);
-        EXPECT_NEAR(rates[0], sky.Stations[0].Moon.RangeRateKmS, 1e-15);
-        EXPECT_NEAR(rates[1], sky.Stations[1].Moon.RangeRateKmS, 1e-15);
     }
 }
 
