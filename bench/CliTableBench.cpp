@@ -15,8 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
+#include <ctime>
 
 #include <ostream>
 #include <sstream>
@@ -42,6 +42,15 @@ protected:
         return n;
     }
 };
+
+// This thread's processor time, ns: on a machine busy with other work the
+// wall clock counts the waits too.
+double ThreadCpuNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
+}
 
 long MaxRssKb()
 {
@@ -77,13 +86,12 @@ EphemerisState BareCycleState()
 double BareCycleNanoseconds()
 {
     EphemerisState state = BareCycleState();
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadCpuNanoseconds();
     constexpr int Cycles = 525600;
     for (int minute = 0; minute < Cycles; ++minute) {
         BareCycle(state, minute);
     }
-    const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
-    return elapsed.count() / Cycles;
+    return (ThreadCpuNanoseconds() - start) / Cycles;
 }
 
 // The reference: one bare update cycle of the window.
@@ -119,12 +127,11 @@ void BM_TableJobRow(benchmark::State& bench)
 // The range rate columns of the series: its time derivative at the row.
 void BM_SeriesRangeRates(benchmark::State& bench)
 {
-    const std::array<Station, 2> stations{Station{52.8125, -6.875, 0}, Station{40.73, 74.625, 0}};
+    const SeriesRangeRateFinder rates({Station{52.8125, -6.875, 0}, Station{40.73, 74.625, 0}});
     double minute = 0;
     for (auto _ : bench) {
         minute = minute >= 525599 ? 0 : minute + 1;
-        benchmark::DoNotOptimize(SeriesRangeRates({Year2027 + std::floor(minute / 1440), std::fmod(minute, 1440) / 1440},
-                                                  stations));
+        benchmark::DoNotOptimize(rates.At({Year2027 + std::floor(minute / 1440), std::fmod(minute, 1440) / 1440}));
     }
 }
 
@@ -138,18 +145,18 @@ void BM_TableCsvYearOfMinutes(benchmark::State& bench)
     std::ostream out(&sink);
     std::ostringstream err;
     const long rssBefore = MaxRssKb();
-    // Bare cycles timed before and after the command, so that a machine
-    // busy with other work slows both sides of the ratio alike.
+    // Bare cycles timed before and after the command, both in processor
+    // time, so that the ratio reads the same on a busy machine.
     double cycleNs = BareCycleNanoseconds();
-    std::chrono::duration<double, std::nano> commandTime{0};
+    double commandNs = 0;
     for (auto _ : bench) {
         CommandEnvironment environment{out, err, "/nonexistent", [] { return UtcTime{}; }, '.'};
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadCpuNanoseconds();
         if (RunCli(arguments, environment) != 0) {
             bench.SkipWithError(err.str().c_str());
             return;
         }
-        commandTime += std::chrono::steady_clock::now() - start;
+        commandNs += ThreadCpuNanoseconds() - start;
     }
     cycleNs = (cycleNs + BareCycleNanoseconds()) / 2;
     // 8760 hours and the one step beyond that the job includes.
@@ -158,7 +165,7 @@ void BM_TableCsvYearOfMinutes(benchmark::State& bench)
     bench.counters["ns_per_row"] =
         benchmark::Counter(Rows * static_cast<double>(bench.iterations()), benchmark::Counter::kIsRate |
                                                                               benchmark::Counter::kInvert);
-    bench.counters["bare_cycles_per_row"] = commandTime.count() / (Rows * static_cast<double>(bench.iterations())) / cycleNs;
+    bench.counters["bare_cycles_per_row"] = commandNs / (Rows * static_cast<double>(bench.iterations())) / cycleNs;
     bench.counters["bytes_per_row"] = static_cast<double>(sink.Bytes) / (Rows * static_cast<double>(bench.iterations()));
     bench.counters["max_rss_growth_kb"] = static_cast<double>(MaxRssKb() - rssBefore);
 }

@@ -69,7 +69,7 @@ struct RowFigures {
 
 class RowSource {
 public:
-    explicit RowSource(const TableSpan& span) : span_(span), job_(span.Job) {}
+    explicit RowSource(const TableSpan& span) : span_(span), job_(span.Job), rates_(span.Stations) {}
 
     // The next row that is printed, with its figures.
     bool Next(TableRow& row, RowFigures& figures)
@@ -91,7 +91,7 @@ public:
                     continue;
                 }
                 const EphemerisState& s = next->Figures;
-                const std::array<double, 2> rates = SeriesRangeRates(instant, span_.Stations);
+                const std::array<double, 2> rates = rates_.At(instant);
                 Fill(figures, {s.MoonElevation1, s.MoonAzimuth1, s.Spacing1, s.MoonElevation2, s.MoonAzimuth2,
                                s.Spacing2, s.Distance, s.MoonSemiDiameter, s.MoonDeclination, rates[0], rates[1]});
             }
@@ -115,6 +115,7 @@ private:
 
     const TableSpan& span_;
     TableJob job_;
+    SeriesRangeRateFinder rates_;
 };
 
 void AppendDigits(std::string& out, int value, int width)

@@ -85,6 +85,21 @@ Sky ComputeSky(const ModelOptions& options, const UtcInstant& instant, const std
 // series differentiated term by term (no second cycle).
 std::array<double, 2> SeriesRangeRates(const UtcInstant& instant, const std::array<Station, 2>& stations);
 
+// SeriesRangeRates for two stations that stay the same over many instants (a
+// table's rows): what depends on the stations alone is computed once.
+class SeriesRangeRateFinder {
+public:
+    explicit SeriesRangeRateFinder(const std::array<Station, 2>& stations);
+    std::array<double, 2> At(const UtcInstant& instant) const;
+
+private:
+    struct Place {
+        double SinLatitude, CosLatitude;   ///< of the station's latitude
+        double SinLongitude, CosLongitude; ///< of its longitude, west positive
+    };
+    std::array<Place, 2> places_{};
+};
+
 struct EphemerisState;
 
 // The kept results of the classic cycle on state (ComputeStationsAndBodies and
