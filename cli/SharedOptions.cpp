@@ -160,8 +160,10 @@ Sky ComputeRequestedSky(const SkyRequest& request, const UtcInstant& instant, st
     for (Station& station : stations) {
         station.Height = request.HeightM;
     }
+    ModelOptions options = request.Model;
+    options.RangeRates = true;
     try {
-        return ComputeSky(request.Model, instant, stations);
+        return ComputeSky(options, instant, stations);
     } catch (const std::invalid_argument& error) {
         throw WorkError(std::string("the ") + std::string(ModelName(request.Model.Model))
                         + " model refuses the request: " + error.what());

@@ -7,7 +7,6 @@
 #include "cli/Json.h"
 #include "cli/Numbers.h"
 #include "cli/OutputFile.h"
-#include "cli/SeriesRangeRate.h"
 #include "cli/SharedOptions.h"
 #include "cli/TablePdf.h"
 #include "common/Calendar.h"
@@ -71,7 +70,7 @@ struct RowFigures {
 
 class RowSource {
 public:
-    explicit RowSource(const TableSpan& span) : span_(span), job_(span.Job) {}
+    explicit RowSource(const TableSpan& span) : span_(span), job_(span.Job), rates_(span.Stations) {}
 
     // The next row that is printed, with its figures.
     bool Next(TableRow& row, RowFigures& figures)
@@ -93,7 +92,7 @@ public:
                     continue;
                 }
                 const EphemerisState& s = next->Figures;
-                const std::array<double, 2> rates = SeriesRangeRates(instant, span_.Stations);
+                const std::array<double, 2> rates = rates_.At(instant);
                 Fill(figures, {s.MoonElevation1, s.MoonAzimuth1, s.Spacing1, s.MoonElevation2, s.MoonAzimuth2,
                                s.Spacing2, s.Distance, s.MoonSemiDiameter, s.MoonDeclination, rates[0], rates[1]});
             }
@@ -117,6 +116,7 @@ private:
 
     const TableSpan& span_;
     TableJob job_;
+    SeriesRangeRateFinder rates_;
 };
 
 void AppendDigits(std::string& out, int value, int width)
@@ -444,7 +444,7 @@ int RunTableCommand(std::span<const std::string> arguments, CommandEnvironment& 
         throw UsageError("--freq: the printed table (text, pdf) has no Doppler columns; csv and json have them");
     }
     if (format == "pdf" && !TablePdfAvailable()) {
-        WriteTablePdf(span.Job, ""); // says that this build has none
+        WriteTablePdf(span.Job, "", ""); // says that this build has none
     }
 
     std::unique_ptr<OutputFile> file;
@@ -458,7 +458,7 @@ int RunTableCommand(std::span<const std::string> arguments, CommandEnvironment& 
     } else if (format == "json") {
         WriteJson(span, destination);
     } else if (format == "pdf") {
-        WriteTablePdf(span.Job, file->TemporaryPath().string());
+        WriteTablePdf(span.Job, file->TemporaryPath().string(), (environment.WorkingDirectory / *output).string());
     } else {
         WriteText(span, destination, environment.DecimalSeparator);
     }

@@ -10,6 +10,8 @@
 // Whether this build can write PDF.
 bool TablePdfAvailable();
 
-// Draws every page of the job's table into a new PDF file at path (A4, as
-// the print window's PDF printer). WorkError when it cannot.
-void WriteTablePdf(const TableJobRequest& request, const std::string& path);
+// Draws every page of the job's table into the existing file at path (the
+// output's temporary file; A4, as the print window's PDF printer), every
+// write checked. WorkError naming shownPath and the cause when it cannot;
+// the file is then incomplete and the caller's to remove.
+void WriteTablePdf(const TableJobRequest& request, const std::string& path, const std::string& shownPath);

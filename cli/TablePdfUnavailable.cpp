@@ -9,7 +9,7 @@ bool TablePdfAvailable()
     return false;
 }
 
-void WriteTablePdf(const TableJobRequest& /*request*/, const std::string& /*path*/)
+void WriteTablePdf(const TableJobRequest& /*request*/, const std::string& /*path*/, const std::string& /*shownPath*/)
 {
     throw WorkError("--format pdf: this build has no PDF output (it was built without the Qt parts)");
 }

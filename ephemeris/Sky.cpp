@@ -12,8 +12,9 @@
 
 namespace {
 
-void RunClassicCycle(EphemerisState& state, const UtcInstant& instant, const std::array<Station, 2>& stations)
+Sky ComputeSeriesSky(const ModelOptions& options, const UtcInstant& instant, const std::array<Station, 2>& stations)
 {
+    EphemerisState state;
     state.Latitude1 = stations[0].Latitude;
     state.Longitude1 = stations[0].Longitude;
     state.Latitude2 = stations[1].Latitude;
@@ -21,25 +22,12 @@ void RunClassicCycle(EphemerisState& state, const UtcInstant& instant, const std
     SetInstant(state, instant.DayNumber, instant.TimeOfDay);
     ComputeStationsAndBodies(state);
     ComputeObserverDistance(state);
-}
-
-Sky ComputeSeriesSky(const UtcInstant& instant, const std::array<Station, 2>& stations)
-{
-    EphemerisState state;
-    RunClassicCycle(state, instant, stations);
     Sky sky = SkyOfClassicCycle(state);
-
-    // The series has no velocities: the range rate is the observer distance's
-    // central difference over one second either side.
-    EphemerisState before;
-    EphemerisState after;
-    RunClassicCycle(before, {instant.DayNumber, instant.TimeOfDay - 1.0 / SecondsPerDay}, stations);
-    RunClassicCycle(after, {instant.DayNumber, instant.TimeOfDay + 1.0 / SecondsPerDay}, stations);
-    const double rate[2] = {(after.ObserverDistance1 - before.ObserverDistance1) / 2,
-                            (after.ObserverDistance2 - before.ObserverDistance2) / 2};
-
-    sky.Stations[0].Moon.RangeRateKmS = rate[0];
-    sky.Stations[1].Moon.RangeRateKmS = rate[1];
+    if (options.RangeRates) {
+        const std::array<double, 2> rates = SeriesRangeRates(instant, stations);
+        sky.Stations[0].Moon.RangeRateKmS = rates[0];
+        sky.Stations[1].Moon.RangeRateKmS = rates[1];
+    }
     return sky;
 }
 
@@ -77,7 +65,7 @@ Sky ComputeSky(const ModelOptions& options, const UtcInstant& instant, const std
     if (options.Model == EphemerisModel::Precise) {
         return ComputePreciseSky(options, instant, stations);
     }
-    return ComputeSeriesSky(instant, stations);
+    return ComputeSeriesSky(options, instant, stations);
 }
 
 double DopplerEchoHz(double frequencyMHz, double rangeRateKmS)

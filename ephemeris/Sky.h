@@ -36,6 +36,10 @@ struct ModelOptions {
     EphemerisModel Model = EphemerisModel::Series;
     double Dut1Seconds = 0;  ///< UT1 - UTC, seconds, within +-0.9; the classic series ignores it
     bool Refraction = false; ///< add standard-atmosphere refraction to elevations (precise model only)
+    // Whether the Moon's range rates are wanted. The classic series computes
+    // them only then (and leaves them 0 otherwise); the precise model has them
+    // from its velocities at no cost and always gives them.
+    bool RangeRates = false;
 };
 
 struct MoonAtStation {
@@ -71,13 +75,32 @@ struct Sky {
 // The sky at instant for the two stations by the chosen model.
 // The classic series: the window's cycle (ComputeStationsAndBodies and
 // ComputeObserverDistance); the kept results are taken as the window shows
-// them; range rates from a central difference of the observer distance over
-// +-1 s. The precise model (PreciseModel.h) takes the stations' heights, DUT1
+// them; range rates, when asked for, from SeriesRangeRates. The precise model (PreciseModel.h) takes the stations' heights, DUT1
 // and refraction into account, gives range rates from the velocities, and
 // raises std::invalid_argument, naming the allowed range, for an instant
 // outside the years 1800 to 2200, a DUT1 outside +-0.9 s, a height outside
 // -500 to 9000 m or a latitude outside +-90 degrees.
 Sky ComputeSky(const ModelOptions& options, const UtcInstant& instant, const std::array<Station, 2>& stations);
+
+// The Moon's range rate at each station by the classic series, km/s: the
+// time derivative of the observer distance of the window's cycle, from the
+// series differentiated term by term (no second cycle).
+std::array<double, 2> SeriesRangeRates(const UtcInstant& instant, const std::array<Station, 2>& stations);
+
+// SeriesRangeRates for two stations that stay the same over many instants (a
+// table's rows): what depends on the stations alone is computed once.
+class SeriesRangeRateFinder {
+public:
+    explicit SeriesRangeRateFinder(const std::array<Station, 2>& stations);
+    std::array<double, 2> At(const UtcInstant& instant) const;
+
+private:
+    struct Place {
+        double SinLatitude, CosLatitude;   ///< of the station's latitude
+        double SinLongitude, CosLongitude; ///< of its longitude, west positive
+    };
+    std::array<Place, 2> places_{};
+};
 
 struct EphemerisState;
 

@@ -112,15 +112,15 @@ Direction DirectionOf(const Horizon& horizon, Vec topocentric)
     return {azimuth, std::atan2(u, std::hypot(e, n)) / Rad};
 }
 
-} // namespace
+// The geocentric Moon and the heliocentric Earth at a TT instant (GCRS, au
+// and au/day).
+struct BodiesAtTt {
+    Vec moonPos, moonVel;
+    Vec earthPos, earthVel;
+};
 
-Sky ComputePreciseSkyAt(const ModelOptions& options, const PreciseTime& time, const std::array<Station, 2>& stations)
+BodiesAtTt BodiesAt(double tt1, double tt2)
 {
-    CheckPreciseInputs(options, stations);
-    const double tt1 = time.JdWhole;
-    const double tt2 = time.TtFraction;
-
-    // Geocentric Moon (GCRS, au, au/day).
     double moon[2][3];
     eraMoon98(tt1, tt2, moon);
 
@@ -134,8 +134,20 @@ Sky ComputePreciseSkyAt(const ModelOptions& options, const PreciseTime& time, co
         earthPos[i] = emb[0][i] - moonShare * moon[0][i];
         earthVel[i] = emb[1][i] - moonShare * moon[1][i];
     }
+    return {FromArray(moon[0]), FromArray(moon[1]), FromArray(earthPos), FromArray(earthVel)};
+}
 
-    // The Sun's apparent direction: the geometric one with annual aberration.
+// The Sun as the Earth sees it (GCRS): the geometric direction with annual
+// aberration, and the geometric distance.
+struct SunSeen {
+    Vec direction;
+    double distanceAu;
+};
+
+SunSeen ApparentSun(const BodiesAtTt& bodies)
+{
+    const double earthPos[3] = {bodies.earthPos.x, bodies.earthPos.y, bodies.earthPos.z};
+    const double earthVel[3] = {bodies.earthVel.x, bodies.earthVel.y, bodies.earthVel.z};
     const double sunDistanceAu =
         std::sqrt(earthPos[0] * earthPos[0] + earthPos[1] * earthPos[1] + earthPos[2] * earthPos[2]);
     double sunDirection[3];
@@ -148,57 +160,99 @@ Sky ComputePreciseSkyAt(const ModelOptions& options, const PreciseTime& time, co
         velocityOverC[0] * velocityOverC[0] + velocityOverC[1] * velocityOverC[1] + velocityOverC[2] * velocityOverC[2];
     double sunApparent[3];
     eraAb(sunDirection, velocityOverC, sunDistanceAu, std::sqrt(1 - v2), sunApparent);
+    return {FromArray(sunApparent), sunDistanceAu};
+}
 
-    // Precession-nutation (IAU 2000B) and apparent sidereal time.
+// The Earth's orientation: GCRS to true equator and equinox of date
+// (precession-nutation IAU 2000B), and Greenwich apparent sidereal time.
+struct EarthOrientation {
+    double rbpn[3][3];
+    double gast; // radians
+};
+
+EarthOrientation EarthOrientationAt(const PreciseTime& time)
+{
+    const double tt1 = time.JdWhole;
+    const double tt2 = time.TtFraction;
     double dpsi = 0;
     double deps = 0;
     eraNut00b(tt1, tt2, &dpsi, &deps);
     double epsa = 0;
-    double rb[3][3], rp[3][3], rbp[3][3], rn[3][3], rbpn[3][3];
-    eraPn00(tt1, tt2, dpsi, deps, &epsa, rb, rp, rbp, rn, rbpn);
-    const double gast = eraAnp(eraGmst00(time.JdWhole, time.Ut1Fraction, tt1, tt2) + dpsi * std::cos(epsa));
+    double rb[3][3], rp[3][3], rbp[3][3], rn[3][3];
+    EarthOrientation orientation{};
+    eraPn00(tt1, tt2, dpsi, deps, &epsa, rb, rp, rbp, rn, orientation.rbpn);
+    orientation.gast = eraAnp(eraGmst00(time.JdWhole, time.Ut1Fraction, tt1, tt2) + dpsi * std::cos(epsa));
+    return orientation;
+}
+
+// The Moon and the Sun in the rotating Earth-fixed frame (km, km/s).
+struct EarthFixedBodies {
+    Vec moon;
+    Vec moonVel;
+    Vec sun;
+};
+
+// Positions rotate with the Earth; the Moon's velocity seen from the
+// rotating frame loses omega x r.
+EarthFixedBodies ToEarthFixedFrame(Vec moonTod, Vec moonVelTod, Vec sunTod, double gast)
+{
     const double cosGast = std::cos(gast);
     const double sinGast = std::sin(gast);
-
-    // True of date, km and km/s.
-    const Vec moonTod = KmPerAu * Times(rbpn, FromArray(moon[0]));
-    const Vec moonVelTod = (KmPerAu / SecondsPerDay) * Times(rbpn, FromArray(moon[1]));
-    const Vec sunTod = (sunDistanceAu * KmPerAu) * Times(rbpn, FromArray(sunApparent));
-
-    Sky sky;
-    sky.Model = EphemerisModel::Precise;
-    HourAngleAndDeclination(moonTod, gast, sky.MoonGha, sky.MoonDeclination);
-    HourAngleAndDeclination(sunTod, gast, sky.SunGha, sky.SunDeclination);
-    sky.MoonDistanceKm = Norm(moonTod);
-    sky.MoonSemiDiameter = std::asin(MoonRadiusKm / sky.MoonDistanceKm) / Rad * 60;
-
-    // Earth-fixed: positions rotate with the Earth; the Moon's velocity seen
-    // from the rotating frame loses omega x r.
     const Vec moonFixed = ToEarthFixed(moonTod, cosGast, sinGast);
     const Vec moonVelRotated = ToEarthFixed(moonVelTod, cosGast, sinGast);
     const Vec moonVelFixed{moonVelRotated.x + EarthRotationRadS * moonFixed.y,
                            moonVelRotated.y - EarthRotationRadS * moonFixed.x, moonVelRotated.z};
-    const Vec sunFixed = ToEarthFixed(sunTod, cosGast, sinGast);
+    return {moonFixed, moonVelFixed, ToEarthFixed(sunTod, cosGast, sinGast)};
+}
 
+// What one station sees of the Earth-fixed Moon and Sun.
+StationSky StationSkyOf(const ModelOptions& options, const Station& station, const EarthFixedBodies& bodies)
+{
+    const Horizon horizon = HorizonOf(station);
+    const Vec toMoon = bodies.moon - horizon.position;
+    const Vec toSun = bodies.sun - horizon.position;
+    Direction moonDir = DirectionOf(horizon, toMoon);
+    Direction sunDir = DirectionOf(horizon, toSun);
+    if (options.Refraction) {
+        moonDir.Elevation += RefractionDegrees(moonDir.Elevation, station.Height);
+        sunDir.Elevation += RefractionDegrees(sunDir.Elevation, station.Height);
+    }
+    StationSky s;
+    s.Moon.Azimuth = moonDir.Azimuth;
+    s.Moon.Elevation = moonDir.Elevation;
+    s.Moon.DistanceKm = Norm(toMoon);
+    s.Moon.RangeRateKmS = Dot(toMoon, bodies.moonVel) / s.Moon.DistanceKm;
+    s.Sun.Azimuth = sunDir.Azimuth;
+    s.Sun.Elevation = sunDir.Elevation;
+    s.Spacing = MoonSunSpacing(s.Moon.Elevation, s.Moon.Azimuth, s.Sun.Elevation, s.Sun.Azimuth);
+    s.Separation = AngularSeparation(s.Moon.Azimuth, s.Moon.Elevation, s.Sun.Azimuth, s.Sun.Elevation);
+    return s;
+}
+
+} // namespace
+
+Sky ComputePreciseSkyAt(const ModelOptions& options, const PreciseTime& time, const std::array<Station, 2>& stations)
+{
+    CheckPreciseInputs(options, stations);
+    const BodiesAtTt bodies = BodiesAt(time.JdWhole, time.TtFraction);
+    const SunSeen sun = ApparentSun(bodies);
+    const EarthOrientation earth = EarthOrientationAt(time);
+
+    // True of date, km and km/s.
+    const Vec moonTod = KmPerAu * Times(earth.rbpn, bodies.moonPos);
+    const Vec moonVelTod = (KmPerAu / SecondsPerDay) * Times(earth.rbpn, bodies.moonVel);
+    const Vec sunTod = (sun.distanceAu * KmPerAu) * Times(earth.rbpn, sun.direction);
+
+    Sky sky;
+    sky.Model = EphemerisModel::Precise;
+    HourAngleAndDeclination(moonTod, earth.gast, sky.MoonGha, sky.MoonDeclination);
+    HourAngleAndDeclination(sunTod, earth.gast, sky.SunGha, sky.SunDeclination);
+    sky.MoonDistanceKm = Norm(moonTod);
+    sky.MoonSemiDiameter = std::asin(MoonRadiusKm / sky.MoonDistanceKm) / Rad * 60;
+
+    const EarthFixedBodies fixed = ToEarthFixedFrame(moonTod, moonVelTod, sunTod, earth.gast);
     for (std::size_t i = 0; i < 2; ++i) {
-        const Horizon horizon = HorizonOf(stations[i]);
-        const Vec toMoon = moonFixed - horizon.position;
-        const Vec toSun = sunFixed - horizon.position;
-        Direction moonDir = DirectionOf(horizon, toMoon);
-        Direction sunDir = DirectionOf(horizon, toSun);
-        if (options.Refraction) {
-            moonDir.Elevation += RefractionDegrees(moonDir.Elevation, stations[i].Height);
-            sunDir.Elevation += RefractionDegrees(sunDir.Elevation, stations[i].Height);
-        }
-        StationSky& s = sky.Stations[i];
-        s.Moon.Azimuth = moonDir.Azimuth;
-        s.Moon.Elevation = moonDir.Elevation;
-        s.Moon.DistanceKm = Norm(toMoon);
-        s.Moon.RangeRateKmS = Dot(toMoon, moonVelFixed) / s.Moon.DistanceKm;
-        s.Sun.Azimuth = sunDir.Azimuth;
-        s.Sun.Elevation = sunDir.Elevation;
-        s.Spacing = MoonSunSpacing(s.Moon.Elevation, s.Moon.Azimuth, s.Sun.Elevation, s.Sun.Azimuth);
-        s.Separation = AngularSeparation(s.Moon.Azimuth, s.Moon.Elevation, s.Sun.Azimuth, s.Sun.Elevation);
+        sky.Stations[i] = StationSkyOf(options, stations[i], fixed);
     }
     return sky;
 }

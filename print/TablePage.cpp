@@ -2,7 +2,7 @@
 
 #include "ephemeris/Ephemeris.h"
 #include "platform/LocaleText.h"
-#include "platform/printer/Printer.h"
+#include "platform/printer/Canvas.h"
 
 #include <string_view>
 
@@ -141,13 +141,13 @@ void PrintPageHeader(TCanvas& canvas, const EphemerisState& ephemeris)
     }
 }
 
-void PrintTableRow(TPrinter& printer, const TableRow& row)
+void PrintTableRow(TPageDocument& document, const TableRow& row)
 {
     if (row.Lines.NewPage) {
-        printer.NewPage();
-        PrintPageHeader(printer.Canvas(), row.Figures);
+        document.NewPage();
+        PrintPageHeader(document.Canvas(), row.Figures);
     }
-    TCanvas& canvas = printer.Canvas();
+    TCanvas& canvas = document.Canvas();
     int line = row.Lines.FirstLine;
     if (row.Lines.DateLine)
         PrintDateLine(canvas, line++, row.Date);

@@ -6,7 +6,7 @@
 #include "print/core/TableJob.h"
 
 class TCanvas;
-class TPrinter;
+class TPageDocument;
 
 // The printed table of Moon positions: page header, date lines and data
 // lines, drawn on a printer canvas in 0.1 mm units. Positions below are
@@ -43,4 +43,4 @@ void PrintPageHeader(TCanvas& canvas, const EphemerisState& ephemeris);
 // begins a new page, the page and its header first; then its date line and
 // its data line, from the row's first line down. Each line is one line
 // height; no line falls below the frame.
-void PrintTableRow(TPrinter& printer, const TableRow& row);
+void PrintTableRow(TPageDocument& document, const TableRow& row);

@@ -32,7 +32,13 @@ class Searcher {
 public:
     explicit Searcher(const PlanRequest& request) : request_(request) {}
 
-    Sky SkyAt(double second) const { return ComputeSky(request_.Options, InstantAt(second), request_.Stations); }
+    // The search needs no range rates; the chart's samples carry them.
+    Sky SkyAt(double second, bool rangeRates = false) const
+    {
+        ModelOptions options = request_.Options;
+        options.RangeRates = rangeRates;
+        return ComputeSky(options, InstantAt(second), request_.Stations);
+    }
 
     Point At(long long second) const { return PointOf(second, SkyAt(static_cast<double>(second))); }
 
@@ -212,7 +218,7 @@ Plan ComputePlan(const PlanRequest& request, int plotStepSeconds)
     std::vector<Point> coarse(grid.size());
     const auto fill = [&](std::size_t begin, std::size_t end) {
         for (std::size_t k = begin; k < end; ++k) {
-            const Sky sky = searcher.SkyAt(static_cast<double>(grid[k]));
+            const Sky sky = searcher.SkyAt(static_cast<double>(grid[k]), true);
             PlotSample& sample = plan.Samples[k];
             sample.Second = grid[k];
             for (std::size_t i = 0; i < 2; ++i) {

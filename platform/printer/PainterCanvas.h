@@ -3,7 +3,7 @@
 #include <QFont>
 #include <QPointF>
 
-#include "platform/printer/Printer.h"
+#include "platform/printer/Canvas.h"
 
 class QPainter;
 class QPaintDevice;

@@ -3,34 +3,23 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMarginsF>
 #include <QPageLayout>
-#include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 #include "common/Errors.h"
 #include "platform/AppContext.h"
 #include "platform/Clock.h"
 #include "platform/printer/PainterCanvas.h"
+#include "platform/printer/PdfDocument.h"
 
 namespace {
 
 // The base of the PDF file's name when the document has no title.
 const QString kUntitledBase = QStringLiteral("EME-Table");
-
-// Unprintable border of our PDF pages, as a typical office printer has one.
-constexpr double kPdfMarginMm = 5.0;
 
 [[noreturn]] void Fail(const QString& message)
 {
@@ -77,107 +66,6 @@ QString ReserveOutputFile(const QString& title)
     Fail(QStringLiteral("Cannot create the PDF file %1.pdf: too many files of that name").arg(dir.absoluteFilePath(base)));
 }
 
-// The PDF file of a job, written under a temporary name beside its final one
-// and renamed only when every byte is on disk. Every write is checked (a
-// short write is retried, so a full disk shows as such), the first failure
-// is kept and reported, and the temporary file is removed on any failure.
-class CheckedPdfFile : public QIODevice {
-public:
-    explicit CheckedPdfFile(QString finalPath)
-        : finalPath_(std::move(finalPath))
-    {
-    }
-    ~CheckedPdfFile() override { Discard(); }
-
-    // Creates the temporary file; false with Failure() set when it cannot be.
-    bool Create()
-    {
-        // Hidden, so that the user sees no second file during the job.
-        const QFileInfo target(finalPath_);
-        QByteArray pattern =
-            QFile::encodeName(target.absoluteDir().filePath(QLatin1Char('.') + target.fileName())) + ".part-XXXXXX";
-        fd_ = ::mkstemp(pattern.data());
-        if (fd_ < 0) {
-            Record(errno);
-            return false;
-        }
-        ::fchmod(fd_, 0644);
-        tempPath_ = pattern;
-        return open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    }
-
-    // Why writing failed, empty while every write succeeded.
-    QString Failure() const { return failure_; }
-
-    // Syncs and closes the file and gives it its final name; returns the
-    // cause of a failure (the temporary file is then gone), empty on success.
-    QString Commit()
-    {
-        if (fd_ >= 0 && failure_.isEmpty() && ::fsync(fd_) != 0)
-            Record(errno);
-        CloseFd();
-        if (failure_.isEmpty() && ::rename(tempPath_.constData(), QFile::encodeName(finalPath_).constData()) != 0)
-            Record(errno);
-        if (!failure_.isEmpty()) {
-            Discard();
-            return failure_;
-        }
-        tempPath_.clear();
-        return {};
-    }
-
-    // Closes and removes the temporary file.
-    void Discard()
-    {
-        CloseFd();
-        if (!tempPath_.isEmpty())
-            ::unlink(tempPath_.constData());
-        tempPath_.clear();
-    }
-
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char* data, qint64 length) override
-    {
-        if (fd_ < 0 || !failure_.isEmpty())
-            return -1;
-        qint64 done = 0;
-        while (done < length) {
-            const ssize_t n = ::write(fd_, data + done, static_cast<size_t>(length - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                Record(n < 0 ? errno : ENOSPC);
-                return -1;
-            }
-            done += n;
-        }
-        return done;
-    }
-
-private:
-    void Record(int error)
-    {
-        if (failure_.isEmpty())
-            failure_ = QString::fromLocal8Bit(std::strerror(error));
-    }
-    void CloseFd()
-    {
-        if (isOpen())
-            QIODevice::close();
-        if (fd_ < 0)
-            return;
-        if (::close(fd_) != 0)
-            Record(errno);
-        fd_ = -1;
-    }
-
-    QString finalPath_;
-    QByteArray tempPath_;
-    int fd_ = -1;
-    QString failure_;
-};
-
 } // namespace
 
 struct TPrinter::Impl {
@@ -189,43 +77,37 @@ struct TPrinter::Impl {
     // A PDF document is written to a temporary file beside the reserved
     // name and takes that name only once complete, so a failed or
     // interrupted job never leaves a broken file under the table's name.
-    // Destroyed in reverse order: canvas, painter, device, then the file.
-    std::unique_ptr<CheckedPdfFile> pdfFile;
-    std::unique_ptr<QPagedPaintDevice> device;
+    std::unique_ptr<TPdfDocument> pdf;
+    // A document on a system queue. Destroyed in reverse order: canvas,
+    // painter, device.
+    std::unique_ptr<QPrinter> device;
     std::unique_ptr<QPainter> painter;
     std::unique_ptr<TPainterCanvas> canvas;
 
-    bool Open() const { return painter != nullptr; }
+    bool Open() const { return pdf != nullptr || painter != nullptr; }
 
-    // Why the PDF file could not be written so far, empty while all is well.
-    QString PdfWriteError() const
-    {
-        return pdfFile == nullptr ? QString() : pdfFile->Failure();
-    }
-
-    // Ends the open document: the painter, then (for a PDF) the file, which
-    // takes its name only when every byte was written. Returns the cause of
-    // a failure, empty on success; the document is closed either way, and a
-    // PDF that failed leaves neither its temporary nor its reserved file.
+    // Ends the open document. Returns the cause of a failure, empty on
+    // success; the document is closed either way, and a PDF that failed
+    // leaves neither its temporary nor its reserved file.
     QString Finish()
     {
+        if (pdf != nullptr) {
+            QString cause;
+            try {
+                pdf->Finish();
+            } catch (const PrinterError& error) {
+                cause = QString::fromStdString(error.what());
+            }
+            pdf.reset();
+            if (!cause.isEmpty())
+                QFile::remove(lastOutputFile);
+            return cause;
+        }
         const bool painted = painter->end();
         canvas.reset();
         painter.reset();
         device.reset();
-        if (pdfFile == nullptr)
-            return painted ? QString() : QStringLiteral("the printer did not accept the end of the document");
-        QString cause = PdfWriteError();
-        if (cause.isEmpty() && !painted)
-            cause = QStringLiteral("the PDF writer did not finish the document");
-        if (cause.isEmpty())
-            cause = pdfFile->Commit();
-        if (!cause.isEmpty()) {
-            pdfFile->Discard();
-            QFile::remove(lastOutputFile);
-        }
-        pdfFile.reset();
-        return cause;
+        return painted ? QString() : QStringLiteral("the printer did not accept the end of the document");
     }
 };
 
@@ -317,66 +199,50 @@ void TPrinter::BeginDoc()
     if (Printing())
         Fail(QStringLiteral("A document is already being printed"));
     const QString name = Printers().at(PrinterIndex());
-
-    std::unique_ptr<QPagedPaintDevice> device;
-    std::unique_ptr<CheckedPdfFile> pdfFile;
-    QString outputFile;
     const QPageLayout::Orientation orientation =
         impl_->orientation == Orientation::Portrait ? QPageLayout::Portrait : QPageLayout::Landscape;
+
     if (name == PdfPrinterName()) {
-        outputFile = ReserveOutputFile(impl_->title);
-        pdfFile = std::make_unique<CheckedPdfFile>(outputFile);
-        if (!pdfFile->Create()) {
-            const QString cause = pdfFile->Failure();
-            pdfFile.reset();
+        const QString outputFile = ReserveOutputFile(impl_->title);
+        try {
+            impl_->pdf = std::make_unique<TPdfDocument>(outputFile, PdfTarget::NewFile, impl_->title, orientation);
+        } catch (const PrinterError& error) {
             QFile::remove(outputFile);
-            Fail(QStringLiteral("Cannot write the PDF file %1: %2").arg(outputFile, cause));
+            Fail(QStringLiteral("Cannot write the PDF file %1: %2").arg(outputFile, QString::fromStdString(error.what())));
         }
-        auto writer = std::make_unique<QPdfWriter>(pdfFile.get());
-        writer->setResolution(1200);
-        writer->setPageSize(QPageSize(QPageSize::A4));
-        writer->setPageMargins(QMarginsF(kPdfMarginMm, kPdfMarginMm, kPdfMarginMm, kPdfMarginMm),
-                               QPageLayout::Millimeter);
-        writer->setPageOrientation(orientation);
-        writer->setTitle(impl_->title);
-        device = std::move(writer);
-    } else {
-        const QPrinterInfo info = QPrinterInfo::printerInfo(name);
-        if (info.isNull())
-            Fail(QStringLiteral("The printer \"%1\" is not available").arg(name));
-        auto printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
-        printer->setPageOrientation(orientation);
-        printer->setDocName(impl_->title);
-        device = std::move(printer);
+        impl_->lastOutputFile = outputFile;
+        return;
     }
 
+    const QPrinterInfo info = QPrinterInfo::printerInfo(name);
+    if (info.isNull())
+        Fail(QStringLiteral("The printer \"%1\" is not available").arg(name));
+    auto device = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    device->setPageOrientation(orientation);
+    device->setDocName(impl_->title);
     auto painter = std::make_unique<QPainter>();
-    if (!painter->begin(device.get())) {
-        if (!outputFile.isEmpty()) {
-            device.reset();
-            pdfFile.reset();
-            QFile::remove(outputFile);
-        }
-        Fail(outputFile.isEmpty() ? QStringLiteral("Cannot start printing on \"%1\"").arg(name)
-                                  : QStringLiteral("Cannot write the PDF file %1").arg(outputFile));
-    }
+    if (!painter->begin(device.get()))
+        Fail(QStringLiteral("Cannot start printing on \"%1\"").arg(name));
     impl_->canvas = std::make_unique<TPainterCanvas>(*painter);
-    impl_->pdfFile = std::move(pdfFile);
     impl_->device = std::move(device);
     impl_->painter = std::move(painter);
-    impl_->lastOutputFile = outputFile;
+    impl_->lastOutputFile.clear();
 }
 
 void TPrinter::NewPage()
 {
     if (!Printing())
         Fail(QStringLiteral("No document is being printed"));
-    const bool started = impl_->device->newPage();
-    // The page just ended has been written out: a full disk shows here.
-    const QString cause = impl_->PdfWriteError();
-    if (!cause.isEmpty())
-        Fail(QStringLiteral("Cannot write the PDF file %1: %2").arg(impl_->lastOutputFile, cause));
-    if (!started)
+    if (impl_->pdf != nullptr) {
+        try {
+            impl_->pdf->NewPage();
+        } catch (const PrinterError& error) {
+            Fail(QStringLiteral("Cannot write the PDF file %1: %2")
+                     .arg(impl_->lastOutputFile, QString::fromStdString(error.what())));
+        }
+        return;
+    }
+    if (!impl_->device->newPage())
         Fail(QStringLiteral("Cannot start a new page on \"%1\"").arg(impl_->chosenName));
 }
 
@@ -384,7 +250,7 @@ void TPrinter::EndDoc()
 {
     if (!Printing())
         Fail(QStringLiteral("No document is being printed"));
-    const bool pdf = impl_->pdfFile != nullptr;
+    const bool pdf = impl_->pdf != nullptr;
     const QString cause = impl_->Finish();
     if (cause.isEmpty())
         return;
@@ -403,7 +269,7 @@ TCanvas& TPrinter::Canvas()
 {
     if (!Printing())
         Fail(QStringLiteral("No document is being printed: there is nothing to draw on"));
-    return *impl_->canvas;
+    return impl_->pdf != nullptr ? impl_->pdf->Canvas() : *impl_->canvas;
 }
 
 QString TPrinter::LastOutputFile() const

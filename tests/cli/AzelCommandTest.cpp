@@ -145,7 +145,9 @@ TEST(AzelCommand, FrequencyAddsRangeRateAndDopplerOfTheSky)
          "--format", "json"});
     ASSERT_EQ(result.Status, 0) << result.Err;
     const json out = json::parse(result.Out);
-    const Sky sky = ComputeSky({}, {DayNumberFromCivil(2026, 12, 16), (18 * 60 + 30) / 1440.0},
+    ModelOptions withRates;
+    withRates.RangeRates = true;
+    const Sky sky = ComputeSky(withRates, {DayNumberFromCivil(2026, 12, 16), (18 * 60 + 30) / 1440.0},
                                {Station{52.8125, -6.875, 0}, Station{40.0 + 17.5 / 24, 74.625, 0}});
     for (std::size_t i = 0; i < 2; ++i) {
         const json& moon = out["stations"][i]["moon"];

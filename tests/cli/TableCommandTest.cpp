@@ -4,7 +4,6 @@
 
 #include "CliRun.h"
 
-#include "cli/SeriesRangeRate.h"
 #include "cli/TablePdf.h"
 #include "common/Calendar.h"
 #include "common/DisplayPattern.h"
@@ -14,9 +13,14 @@
 #include <nlohmann/json.hpp>
 
 #include <charconv>
+#include <csignal>
+#include <fcntl.h>
 #include <cstdio>
 #include <sstream>
 #include <stdexcept>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -137,7 +141,9 @@ TEST(TableCommand, CsvRowsAreThePrintJobsRows)
                 EXPECT_NEAR(Number(cells[i + 2]), expected[i], Same) << "column " << i + 2;
             }
             // The range rates are those of azel at the row's instant.
-            const Sky sky = ComputeSky({}, {row->Date, row->TimeOfDay},
+            ModelOptions withRates;
+            withRates.RangeRates = true;
+            const Sky sky = ComputeSky(withRates, {row->Date, row->TimeOfDay},
                                        {Station{request.Latitude1, request.Longitude1, 0},
                                         Station{request.Latitude2, request.Longitude2, 0}});
             EXPECT_NEAR(Number(cells[11]), sky.Stations[0].Moon.RangeRateKmS, Same);
@@ -287,24 +293,6 @@ TEST(TableCommand, TextShowsThePrintedTextsDateLinesAndPages)
         EXPECT_EQ(formFeeds, pages - 1);
         EXPECT_EQ(job.Pages(), pages);
         EXPECT_EQ(result.Out.rfind("EME - Preview", 0), 0u);
-    }
-}
-
-TEST(TableCommand, SeriesRangeRateEqualsTheSkysCentralDifference)
-{
-    const struct {
-        UtcInstant Instant;
-        std::array<Station, 2> Stations;
-    } cases[] = {
-        {{DayNumberFromCivil(2026, 12, 16), 0.77}, {Station{52.8, -6.4, 0}, Station{0, 0, 0}}},
-        {{DayNumberFromCivil(1999, 12, 31), 0}, {Station{90, 0, 0}, Station{-90, 180, 0}}},
-        {{DayNumberFromCivil(2100, 2, 28), 0.99999}, {Station{-33.9, -151.2, 0}, Station{40.7, 74, 0}}},
-    };
-    for (const auto& c : cases) {
-        const Sky sky = ComputeSky({}, c.Instant, c.Stations);
-        const std::array<double, 2> rates = SeriesRangeRates(c.Instant, c.Stations);
-        EXPECT_NEAR(rates[0], sky.Stations[0].Moon.RangeRateKmS, 1e-15);
-        EXPECT_NEAR(rates[1], sky.Stations[1].Moon.RangeRateKmS, 1e-15);
     }
 }
 
@@ -505,6 +493,47 @@ TEST(TableCommand, NowStartsOnTheCurrentMinute)
         {"table", "--start", "2026-12-16T18:30", "--hours", "1", "--step", "10", "--all", "--format", "csv"});
     ASSERT_EQ(now.Status, 0) << now.Err;
     EXPECT_EQ(now.Out, given.Out);
+}
+
+// The program's PDF under a file size limit, as a full disk stops it: the
+// failure and its cause are reported and no file is left, the temporary ones
+// included. As a process, because the limit applies to the whole process.
+TEST(TableCommand, PdfThatCannotBeWrittenWhollyFailsAndLeavesNoFile)
+{
+    if (!TablePdfAvailable()) {
+        GTEST_SKIP() << "built without the Qt parts";
+    }
+    CliSandbox sandbox;
+    const std::string err = (sandbox.Directory() / "stderr.txt").string();
+    const std::string directory = sandbox.Directory().string();
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // Writes past 8 KiB fail with EFBIG instead of stopping the process.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{8192, 8192};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (chdir(directory.c_str()) != 0 || errFd < 0 || dup2(errFd, 2) < 0) {
+            _exit(127);
+        }
+        execl(QUELMAR_CLI_PATH, QUELMAR_CLI_PATH, "table", "--start", "2026-12-16T00:00", "--hours", "24", "--step",
+              "10", "--format", "pdf", "--output", "t.pdf", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::ifstream in(err);
+    std::string message((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(message.find("t.pdf"), std::string::npos) << message;
+    EXPECT_NE(message.find("File too large"), std::string::npos) << message;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(sandbox.Directory())) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"stderr.txt"});
 }
 
 } // namespace

@@ -201,7 +201,9 @@ TEST(PreciseSkyTest, StaysNearTheClassicSeries)
         for (int k = 0; k < 5; ++k) {
             const UtcInstant at = At(year, 1 + 2 * k, 3 + 5 * k, 4.7 * k);
             SCOPED_TRACE(std::to_string(year) + "/" + std::to_string(k));
-            const Sky series = ComputeSky({}, at, stations);
+            ModelOptions seriesWithRates;
+            seriesWithRates.RangeRates = true;
+            const Sky series = ComputeSky(seriesWithRates, at, stations);
             const Sky precise = ComputeSky(Precise(), at, stations);
             EXPECT_NEAR(precise.MoonDeclination, series.MoonDeclination, 0.4) << "degrees";
             EXPECT_NEAR(std::remainder(precise.MoonGha - series.MoonGha, 360), 0, 0.5) << "degrees";

@@ -49,19 +49,98 @@ TEST(SkyTest, SeriesEqualsTheWindowCycleBitForBit)
     }
 }
 
-// The classic range rate is a central difference; over a minute the distance
-// must move by about sixty times it.
+// Over a minute the distance must move by about sixty times the range rate.
 TEST(SkyTest, SeriesRangeRateFollowsTheDistance)
 {
     const UtcInstant at{46000, 0.25};
     const UtcInstant minuteLater{46000, 0.25 + 60.0 / 86400};
-    const Sky now = ComputeSky({}, at, TwoStations);
-    const Sky later = ComputeSky({}, minuteLater, TwoStations);
+    ModelOptions withRates;
+    withRates.RangeRates = true;
+    const Sky now = ComputeSky(withRates, at, TwoStations);
+    const Sky later = ComputeSky(withRates, minuteLater, TwoStations);
     for (std::size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         const double moved = later.Stations[i].Moon.DistanceKm - now.Stations[i].Moon.DistanceKm;
         EXPECT_NEAR(moved / 60, now.Stations[i].Moon.RangeRateKmS, 0.002) << "km/s";
         EXPECT_LT(std::abs(now.Stations[i].Moon.RangeRateKmS), 1.2) << "km/s";
+    }
+}
+
+// The range rates the series gave before they came from its derivative: the
+// observer distance of two whole cycles one second either side of the
+// instant, halved. The reference for the derivative.
+std::array<double, 2> TwoCycleRangeRates(const UtcInstant& instant, const std::array<Station, 2>& stations)
+{
+    const auto distances = [&](double timeOfDay) {
+        EphemerisState s;
+        s.Latitude1 = stations[0].Latitude;
+        s.Longitude1 = stations[0].Longitude;
+        s.Latitude2 = stations[1].Latitude;
+        s.Longitude2 = stations[1].Longitude;
+        SetInstant(s, instant.DayNumber, timeOfDay);
+        ComputeStationsAndBodies(s);
+        ComputeObserverDistance(s);
+        return std::array<double, 2>{s.ObserverDistance1, s.ObserverDistance2};
+    };
+    const auto before = distances(instant.TimeOfDay - 1 / 86400.0);
+    const auto after = distances(instant.TimeOfDay + 1 / 86400.0);
+    return {(after[0] - before[0]) / 2, (after[1] - before[1]) / 2};
+}
+
+// The series' derivative gives the two-cycle difference's rates to 1e-6 km/s
+// (0.07 Hz of echo Doppler at 10 GHz): at midnight and just before it, at
+// the poles and across the date line, with the Moon overhead and below the
+// horizon, over the years the program's tables are printed for.
+TEST(SkyTest, SeriesRangeRateEqualsTheTwoCycleDifference)
+{
+    const struct {
+        const char* Name;
+        UtcInstant Instant;
+        std::array<Station, 2> Stations;
+    } cases[] = {
+        {"evening in Europe", {46372, 0.77}, {Station{52.8, -6.4, 0}, Station{0, 0, 0}}},
+        {"midnight at the poles", {36525, 0}, {Station{90, 0, 0}, Station{-90, 180, 0}}},
+        {"last second of a day", {73109, 0.99999}, {Station{-33.9, -151.2, 0}, Station{40.7, 74, 0}}},
+        {"two stations, one place", {46000, 0.25}, {Station{50, -10, 0}, Station{50, -10, 0}}},
+        {"date line", {45000, 0.5}, {Station{-15, 179.99, 0}, Station{15, -179.99, 0}}},
+        {"1800", {-36522, 0.3}, {Station{48.2, -16.4, 0}, Station{-1.3, -36.8, 0}}},
+        {"2199", {109571, 0.6}, {Station{35.7, -139.7, 0}, Station{-34.6, 58.4, 0}}},
+    };
+    ModelOptions withRates;
+    withRates.RangeRates = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::array<double, 2> reference = TwoCycleRangeRates(c.Instant, c.Stations);
+        const Sky sky = ComputeSky(withRates, c.Instant, c.Stations);
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_NEAR(sky.Stations[i].Moon.RangeRateKmS, reference[i], 1e-6) << "station " << i + 1 << ", km/s";
+        }
+    }
+    // Sampled over a year, every minute's row of a table at once.
+    for (int minute = 0; minute < 525600; minute += 997) {
+        const UtcInstant at{46388.0 + minute / 1440, (minute % 1440) / 1440.0};
+        const std::array<double, 2> reference = TwoCycleRangeRates(at, TwoStations);
+        const std::array<double, 2> rates = SeriesRangeRates(at, TwoStations);
+        for (std::size_t i = 0; i < 2; ++i) {
+            ASSERT_NEAR(rates[i], reference[i], 1e-6) << "minute " << minute << ", station " << i + 1;
+        }
+    }
+}
+
+// Range rates are computed only when asked for; the rest of the sky is the
+// same either way.
+TEST(SkyTest, SeriesRangeRatesOnlyWhenAsked)
+{
+    const UtcInstant at{46000, 0.25};
+    ModelOptions withRates;
+    withRates.RangeRates = true;
+    const Sky plain = ComputeSky({}, at, TwoStations);
+    const Sky rated = ComputeSky(withRates, at, TwoStations);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(plain.Stations[i].Moon.RangeRateKmS, 0);
+        EXPECT_NE(rated.Stations[i].Moon.RangeRateKmS, 0);
+        EXPECT_EQ(plain.Stations[i].Moon.Elevation, rated.Stations[i].Moon.Elevation);
+        EXPECT_EQ(plain.Stations[i].Moon.DistanceKm, rated.Stations[i].Moon.DistanceKm);
     }
 }
 

@@ -189,7 +189,9 @@ TEST(CommonWindowsTest, PlanSamplesAreTheSkyAndItsWindowsTheSearch)
     for (std::size_t i : {std::size_t{0}, std::size_t{1}, std::size_t{1000}, plan.Samples.size() - 1}) {
         SCOPED_TRACE(i);
         const PlotSample& sample = plan.Samples[i];
-        const Sky sky = ComputeSky(request.Options, InstantOfSecond(sample.Second), request.Stations);
+        ModelOptions withRates = request.Options;
+        withRates.RangeRates = true;
+        const Sky sky = ComputeSky(withRates, InstantOfSecond(sample.Second), request.Stations);
         for (std::size_t st = 0; st < 2; ++st) {
             EXPECT_NEAR(sky.Stations[st].Moon.Elevation, sample.Elevation[st], 1e-12) << "deg";
             EXPECT_NEAR(sky.Stations[st].Moon.Azimuth, sample.Azimuth[st], 1e-12) << "deg";
