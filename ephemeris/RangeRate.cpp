@@ -93,7 +93,7 @@ struct MoonPlace {
 
 MoonPlace MoonPlaceWithRates(const UtcInstant& instant)
 {
-    constexpr double dpr = 180.0 / std::numbers::pi;
+    constexpr double dpr = DegreesPerRadian;
     const double dayCount = instant.DayNumber - J2000DayNumber;
     const double t = (dayCount + instant.TimeOfDay) / DaysPerJulianCentury;
     constexpr double centuriesPerDay = 1 / DaysPerJulianCentury;
@@ -150,7 +150,7 @@ MoonPlace MoonPlaceWithRates(const UtcInstant& instant)
 
 SeriesRangeRateFinder::SeriesRangeRateFinder(const std::array<Station, 2>& stations)
 {
-    constexpr double dpr = 180.0 / std::numbers::pi;
+    constexpr double dpr = DegreesPerRadian;
     for (std::size_t i = 0; i < 2; ++i) {
         places_[i] = {std::sin(stations[i].Latitude / dpr), std::cos(stations[i].Latitude / dpr),
                       std::sin(stations[i].Longitude / dpr), std::cos(stations[i].Longitude / dpr)};
