@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -131,6 +132,45 @@ TEST(SnrCommand, StartValuesAndOptions)
     }
 }
 
+TEST(SnrCommand, FrequencyByRadarEquation)
+{
+    const struct {
+        const char* Name;
+        std::vector<std::string> Options;
+        std::string Band;
+        double PathLossDb;
+    } cases[] = {
+        {"a band of the table by the equation", {"--freq", "144"}, "144 MHz", 250.786},
+        {"a band the table lacks", {"--freq", "10368"}, "10368 MHz", 287.933},
+        {"a fraction of a MHz", {"--freq", "1296.1"}, "1296.1 MHz", 269.871 + 20 * std::log10(1296.1 / 1296)},
+        {"at another distance", {"--freq", "144", "--distance-km", "406700"}, "144 MHz at 406700 km", 253.079},
+        {"path loss given beside it wins", {"--freq", "144", "--path-loss", "252"}, "144 MHz", 252},
+        {"the band table is left as it is", {"--band", "144"}, "144 MHz", 251.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CliSandbox sandbox;
+        std::vector<std::string> args = {"snr", "--format", "json"};
+        args.insert(args.end(), c.Options.begin(), c.Options.end());
+        const CliResult result = sandbox.Run(args);
+        ASSERT_EQ(result.Status, 0) << result.Err;
+        const json out = json::parse(result.Out);
+        EXPECT_EQ(out["inputs"]["band"].get<std::string>(), c.Band);
+        EXPECT_NEAR(out["inputs"]["path_loss_db"].get<double>(), c.PathLossDb, 1e-3);
+    }
+}
+
+TEST(SnrCommand, HelpStatesTheRadarEquation)
+{
+    CliSandbox sandbox;
+    const CliResult result = sandbox.Run({"snr", "--help"});
+    ASSERT_EQ(result.Status, 0) << result.Err;
+    for (const char* part : {"--freq MHZ", "--distance-km KM", "L = 10 log10((4 pi)^3 r^4 / (lambda^2 eta pi R^2))",
+                             "R = 1737.4 km", "eta = 0.065", "default 356400 km", "0.6 to 1.1 dB above"}) {
+        EXPECT_NE(result.Out.find(part), std::string::npos) << part;
+    }
+}
+
 TEST(SnrCommand, TextNamesEveryInputAndResultWithItsUnit)
 {
     CliSandbox sandbox;
@@ -174,6 +214,14 @@ TEST(SnrCommand, Errors)
         {"settings file is a directory", {"snr", "--settings", "folder"}, 1,
          "quelmar-cli: --settings: Cannot open file $DIR/folder: Is a directory\n"},
         {"settings file without a name", {"snr", "--settings="}, 2, "quelmar-cli: --settings: needs a file name\n"},
+        {"band and frequency", {"snr", "--band", "144", "--freq", "144"}, 2,
+         "quelmar-cli: --freq: give either --band or --freq\n"},
+        {"frequency beyond the radio bands", {"snr", "--freq", "400000"}, 2,
+         "quelmar-cli: --freq: \"400000\" lies outside 1 to 300000 MHz (300 GHz)\n"},
+        {"distance without frequency", {"snr", "--distance-km", "384400"}, 2,
+         "quelmar-cli: --distance-km: needs --freq (the band table is for the perigee)\n"},
+        {"distance in metres", {"snr", "--freq", "144", "--distance-km", "384400000"}, 2,
+         "quelmar-cli: --distance-km: \"384400000\" lies outside 340000 to 410000 km\n"},
         {"bad option before a bad file", {"snr", "--settings", "bad.dat", "--band", "6"}, 2,
          "quelmar-cli: --band: \"6\" is not a band of the table (144, 432, 1296 or 2304)\n"},
     };
