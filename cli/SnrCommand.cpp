@@ -183,21 +183,25 @@ std::string Json(const LinkBudget& budget, const LinkBudgetResults& results)
 
 std::string Text(const LinkBudget& budget, const LinkBudgetResults& results, char separator)
 {
-    auto number = [separator](double value) { return ShortestNumberLocal(value, separator); };
+    // Results to 0.01 as the window shows them; the inputs in decibels the
+    // same, the others (Hz, K, W) as given.
+    auto rounded = [separator](double value) { return RoundedNumberLocal(value, DecibelDecimals, separator); };
     TextColumns inputs;
     inputs.Row({"Band", budget.BandName});
     for (const LinkBudgetInput& input : LinkBudgetInputs) {
-        inputs.Row({input.Caption, number(budget.*input.Field), input.Unit});
+        const double value = budget.*input.Field;
+        const bool decibels = std::string_view(input.Unit).starts_with("dB");
+        inputs.Row({input.Caption, decibels ? rounded(value) : ShortestNumberLocal(value, separator), input.Unit});
     }
     TextColumns out;
-    out.Row({"Transmit power", number(results.TransmitPowerDbw), "dBW"});
-    out.Row({"Total noise figure", number(results.TotalNoiseFigure), "dB"});
-    out.Row({"Receiver temperature", number(results.ReceiverTemperature), "K"});
-    out.Row({"System temperature", number(results.SystemTemperature), "K"});
-    out.Row({"Noise power", number(results.NoisePower), "dBW"});
-    out.Row({"EIRP", number(results.Eirp), "dBW"});
-    out.Row({"Received signal", number(results.ReceivedSignal), "dBW"});
-    out.Row({"Signal to noise", number(results.SignalToNoise), "dB"});
+    out.Row({"Transmit power", rounded(results.TransmitPowerDbw), "dBW"});
+    out.Row({"Total noise figure", rounded(results.TotalNoiseFigure), "dB"});
+    out.Row({"Receiver temperature", rounded(results.ReceiverTemperature), "K"});
+    out.Row({"System temperature", rounded(results.SystemTemperature), "K"});
+    out.Row({"Noise power", rounded(results.NoisePower), "dBW"});
+    out.Row({"EIRP", rounded(results.Eirp), "dBW"});
+    out.Row({"Received signal", rounded(results.ReceivedSignal), "dBW"});
+    out.Row({"Signal to noise", rounded(results.SignalToNoise), "dB"});
     return inputs.Text() + "\n" + out.Text();
 }
 

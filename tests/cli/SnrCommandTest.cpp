@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -183,6 +184,47 @@ TEST(SnrCommand, TextNamesEveryInputAndResultWithItsUnit)
     for (const char* line : {"Path Loss (Perigee)           251,5   dB", "Signal to noise", "Noise power"}) {
         EXPECT_NE(result.Out.find(line), std::string::npos) << line << "\n" << result.Out;
     }
+}
+
+// Text for people to 0.01 dB (and K) as the window shows the results; JSON
+// keeps every digit.
+TEST(SnrCommand, TextRoundsAsTheWindow)
+{
+    CliSandbox sandbox;
+    const std::vector<std::string> common = {"snr", "--freq", "10368", "--receive-gain", "40.123"};
+    const CliResult text = sandbox.Run(common);
+    std::vector<std::string> asJson = common;
+    asJson.insert(asJson.end(), {"--format", "json"});
+    const CliResult js = sandbox.Run(asJson);
+    ASSERT_EQ(text.Status, 0) << text.Err;
+    ASSERT_EQ(js.Status, 0) << js.Err;
+    const json out = json::parse(js.Out);
+    const struct {
+        const char* Label;
+        double Value;
+        const char* Unit;
+    } rows[] = {
+        {"Path Loss (Perigee)", out["inputs"]["path_loss_db"].get<double>(), "dB"},
+        {"Receive Antenna Gain", 40.123, "dBi"},
+        {"Transmit power", out["results"]["transmit_power_dbw"].get<double>(), "dBW"},
+        {"System temperature", out["results"]["system_temperature_k"].get<double>(), "K"},
+        {"Noise power", out["results"]["noise_power_dbw"].get<double>(), "dBW"},
+        {"Signal to noise", out["results"]["signal_to_noise_db"].get<double>(), "dB"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Label);
+        char cell[64];
+        std::snprintf(cell, sizeof cell, "%.2f", row.Value);
+        const std::size_t at = text.Out.find(row.Label);
+        ASSERT_NE(at, std::string::npos) << text.Out;
+        const std::string line = text.Out.substr(at, text.Out.find('\n', at) - at);
+        EXPECT_NE(line.find(" " + std::string(cell) + " "), std::string::npos) << line;
+        EXPECT_TRUE(line.ends_with(std::string(" ") + row.Unit)) << line;
+    }
+    // As given: the inputs in other units.
+    EXPECT_NE(text.Out.find(" 750 "), std::string::npos) << text.Out;
+    EXPECT_NE(text.Out.find(" 287.93 "), std::string::npos) << text.Out;
+    EXPECT_GT(out["inputs"]["path_loss_db"].dump().size(), 8u) << "JSON at full precision";
 }
 
 TEST(SnrCommand, Errors)
