@@ -16,7 +16,8 @@ int RunAzelCommand(std::span<const std::string> arguments, CommandEnvironment& e
 namespace {
 
 constexpr OptionDefinition OwnOptions[] = {
-    {"at", "TIME", "UTC instant: YYYY-MM-DDTHH:MM[:SS][Z], \"YYYY-MM-DD HH:MM[:SS]\", YYYY-MM-DD (midnight) or now (default)"},
+    {"at", "TIME",
+     "UTC instant: YYYY-MM-DDTHH:MM[:SS][Z], \"YYYY-MM-DD HH:MM[:SS]\", YYYY-MM-DD (midnight) or now (default)"},
     {"format", "text|json|csv", "output format (default text)"},
 };
 
@@ -137,8 +138,8 @@ std::string Text(const UtcTime& time, const SkyRequest& request, const ResolvedS
     general.Row({"Model", sky.Model == EphemerisModel::Precise ? "precise (ERFA)" : "classic series"});
     general.Row({"Moon GHA", angle(sky.MoonGha) + " deg"});
     general.Row({"Moon declination", angle(sky.MoonDeclination) + " deg"});
-    general.Row({"Moon semi-diameter", RoundedNumberLocal(sky.MoonSemiDiameter, SemiDiameterDecimals, separator)
-                                           + " arcmin"});
+    general.Row(
+        {"Moon semi-diameter", RoundedNumberLocal(sky.MoonSemiDiameter, SemiDiameterDecimals, separator) + " arcmin"});
     general.Row({"Moon distance", km(sky.MoonDistanceKm) + " km"});
     general.Row({"Sun GHA", angle(sky.SunGha) + " deg"});
     general.Row({"Sun declination", angle(sky.SunDeclination) + " deg"});

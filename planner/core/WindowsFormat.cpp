@@ -59,9 +59,9 @@ std::string FormatWindowsText(const std::vector<CommonWindow>& windows)
     bool cut = false;
     for (const CommonWindow& w : windows) {
         std::snprintf(line, sizeof line, "%c%s  %s%c  %7.1f  %8.2f  %8.2f  %11.0f  %13.2f  %12.2f\n",
-                      w.CutAtStart ? '<' : ' ', FormatUtcSecond(w.StartSecond).c_str(), FormatUtcSecond(w.EndSecond).c_str(),
-                      w.CutAtEnd ? '>' : ' ', w.DurationMinutes(), w.MaxMoonElevation[0], w.MaxMoonElevation[1],
-                      w.DistanceKm, w.ExtraPathLossDb, w.MinSeparation);
+                      w.CutAtStart ? '<' : ' ', FormatUtcSecond(w.StartSecond).c_str(),
+                      FormatUtcSecond(w.EndSecond).c_str(), w.CutAtEnd ? '>' : ' ', w.DurationMinutes(),
+                      w.MaxMoonElevation[0], w.MaxMoonElevation[1], w.DistanceKm, w.ExtraPathLossDb, w.MinSeparation);
         out += line;
         cut = cut || w.CutAtStart || w.CutAtEnd;
     }

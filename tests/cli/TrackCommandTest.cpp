@@ -106,12 +106,12 @@ TEST(TrackCommandTest, DryRunOnceShowsTheMove)
                          "33.9S,151.2E", "--track-station", station == 0 ? "1" : "2"});
         ASSERT_EQ(result.Status, 0) << result.Err;
         const std::string move = CommandText({CommandKind::SetPosition, moon});
-        const std::string expected = "would send: \\dump_state\nwould send: p\nwould send: " + move +
-                                     "\nwould send: p\n" + FormatIsoUtcMilliseconds(sandbox.Now) + "  moon az " +
-                                     Hundredths(moon.Azimuth) + " el " + Hundredths(moon.Elevation) +
-                                     "  commanded az " + Hundredths(moon.Azimuth) + " el " +
-                                     Hundredths(moon.Elevation) + "  reported az " + Hundredths(moon.Azimuth) +
-                                     " el " + Hundredths(moon.Elevation) + "\n";
+        const std::string expected = "would send: \\dump_state\nwould send: p\nwould send: " + move
+                                     + "\nwould send: p\n" + FormatIsoUtcMilliseconds(sandbox.Now) + "  moon az "
+                                     + Hundredths(moon.Azimuth) + " el " + Hundredths(moon.Elevation)
+                                     + "  commanded az " + Hundredths(moon.Azimuth) + " el "
+                                     + Hundredths(moon.Elevation) + "  reported az " + Hundredths(moon.Azimuth) + " el "
+                                     + Hundredths(moon.Elevation) + "\n";
         EXPECT_EQ(result.Out, expected);
     }
 }

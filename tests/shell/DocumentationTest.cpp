@@ -8,6 +8,9 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <vector>
+
 #include "azel/AzElMenu.h"
 #include "platform/AppContext.h"
 #include "shell/CommandLine.h"
@@ -53,7 +56,8 @@ TEST(Documentation, NamesTheWindowsOfTheContextMenu)
     ASSERT_FALSE(context.windows.empty());
     for (const Document& document : Documents()) {
         for (const WindowEntry& entry : context.windows) {
-            EXPECT_TRUE(document.Text.contains(Words(entry.text))) << document.Name << " lacks " << entry.text;
+            EXPECT_TRUE(document.Text.contains(Words(entry.text)))
+                << document.Name << " lacks " << entry.text.toStdString();
         }
         EXPECT_TRUE(document.Text.contains(QStringLiteral("right mouse button"))) << document.Name;
     }
@@ -66,7 +70,7 @@ TEST(Documentation, NamesTheModelChoice)
             continue; // tells the choice in words, not by the menu's captions
         }
         for (const QString& caption : {AzElMenu::ClassicText, AzElMenu::PreciseText}) {
-            EXPECT_TRUE(document.Text.contains(caption)) << document.Name << " lacks " << caption;
+            EXPECT_TRUE(document.Text.contains(caption)) << document.Name << " lacks " << caption.toStdString();
         }
     }
 }
@@ -74,13 +78,13 @@ TEST(Documentation, NamesTheModelChoice)
 TEST(Documentation, NamesTheSettingsFile)
 {
     qunsetenv("XDG_CONFIG_HOME");
-    const QString file = QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quelmar"),
-                                   QStringLiteral("Quelmar"))
-                             .fileName();
-    ASSERT_TRUE(file.startsWith(QDir::homePath() + QLatin1Char('/'))) << file;
+    const QString file =
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quelmar"), QStringLiteral("Quelmar"))
+            .fileName();
+    ASSERT_TRUE(file.startsWith(QDir::homePath() + QLatin1Char('/'))) << file.toStdString();
     const QString shown = QStringLiteral("~") + file.mid(QDir::homePath().size());
     for (const Document& document : Documents()) {
-        EXPECT_TRUE(document.Text.contains(shown)) << document.Name << " lacks " << shown;
+        EXPECT_TRUE(document.Text.contains(shown)) << document.Name << " lacks " << shown.toStdString();
     }
 }
 

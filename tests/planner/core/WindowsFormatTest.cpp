@@ -123,7 +123,7 @@ TEST(WindowsFormatTest, TextHeadingsSitOverTheirColumns)
         const char* Heading;
         const char* Figure;
     } columns[] = {
-        {"Minutes", "180.5"},     {"Max el 1", "12.35"},     {"Max el 2", "-0.10"},
+        {"Minutes", "180.5"},      {"Max el 1", "12.35"},      {"Max el 2", "-0.10"},
         {"Distance km", "370123"}, {"Extra loss dB", " 0.66"}, {"Moon-Sun deg", "95.50"},
     };
     for (const auto& c : columns) {
@@ -133,7 +133,7 @@ TEST(WindowsFormatTest, TextHeadingsSitOverTheirColumns)
         ASSERT_NE(h, std::string::npos) << heading;
         ASSERT_NE(f, std::string::npos) << row;
         EXPECT_EQ(h + std::string_view(c.Heading).size(), f + std::string_view(c.Figure).size()) << heading << "\n"
-                                                                                                  << row;
+                                                                                                 << row;
     }
 }
 
