@@ -106,17 +106,19 @@ ResolvedStations ResolveStationsWithOrigin(const OptionValues& values, const Com
             resolved.File = std::string(StationFileName);
         }
     }
+    // Only --station1 given: station 2 comes from elsewhere, which is worth
+    // a word; without any station option both come from the same place.
     if (place2) {
         resolved.Origin2 = StationOrigin::Option;
+    } else if (!place1) {
+        resolved.Origin2 = StationOrigin::WithStation1;
     } else if (resolved.File.empty()) {
         resolved.Origin2 = StationOrigin::Defaults;
         resolved.Origin2Note = "Station 2 is not given (no --station2 and no " + std::string(StationFileName)
                                + "): its figures are for latitude 0, longitude 0, the window's stand-in.";
-    } else if (place1) {
+    } else {
         resolved.Origin2 = StationOrigin::File;
         resolved.Origin2Note = "Station 2 is taken from " + resolved.File + " (no --station2).";
-    } else {
-        resolved.Origin2 = StationOrigin::FileBoth;
     }
 
     std::array<Station, 2>& stations = resolved.Stations;

@@ -26,10 +26,10 @@ std::array<Station, 2> ResolveStations(const OptionValues& values, const Command
 
 // Where station 2 came from.
 enum class StationOrigin {
-    Option,   ///< --station2
-    File,     ///< the station file, --station1 alone replacing station 1
-    FileBoth, ///< the station file for both stations, as the window reads it
-    Defaults, ///< no option and no file: the window's stand-in at 0, 0
+    Option,       ///< --station2
+    File,         ///< the station file, --station1 alone replacing station 1
+    WithStation1, ///< no station option: both from the station file, else both the window's defaults
+    Defaults,     ///< --station1 alone and no file: the window's stand-in at 0, 0
 };
 
 struct ResolvedStations {

@@ -181,7 +181,7 @@ TEST(SnrCommand, TextNamesEveryInputAndResultWithItsUnit)
     for (const LinkBudgetInput& input : LinkBudgetInputs) {
         EXPECT_NE(result.Out.find(input.Caption), std::string::npos) << input.Caption;
     }
-    for (const char* line : {"Path Loss (Perigee)           251,5   dB", "Signal to noise", "Noise power"}) {
+    for (const char* line : {"Path Loss (Perigee)          251,50   dB", "Signal to noise", "Noise power"}) {
         EXPECT_NE(result.Out.find(line), std::string::npos) << line << "\n" << result.Out;
     }
 }
