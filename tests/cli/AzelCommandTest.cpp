@@ -269,7 +269,7 @@ TEST(AzelCommand, TextUsesTheLocalesDecimalSeparator)
 TEST(AzelCommand, TextRoundsAsTheWindow)
 {
     CliSandbox sandbox;
-    const std::vector<std::string> common = {"azel", "--at", "2026-12-16T18:30:15Z", "--station1", "JO32kt",
+    const std::vector<std::string> common = {"azel", "--at", "2026-12-16T18:30:15Z", "--station1", "52.812N,6.396E",
                                              "--station2", "FN20qr", "--freq", "10368"};
     std::vector<std::string> asJson = common;
     asJson.insert(asJson.end(), {"--format", "json"});
@@ -304,7 +304,7 @@ TEST(AzelCommand, TextRoundsAsTheWindow)
         {"Doppler of own echo", out["stations"][0]["moon"]["doppler_echo_hz"].get<double>(),
          out["stations"][1]["moon"]["doppler_echo_hz"].get<double>(), 0, "Hz"},
         {"Doppler between the stations", out["doppler_between_hz"].get<double>(), NAN, 0, "Hz"},
-        {"Latitude (north +)", 52.8125, 40.0 + 17.5 / 24, 3, "deg"},
+        {"Latitude (north +)", 52.812, 40.0 + 17.5 / 24, 3, "deg"},
     };
     // The stations' rows follow their heading line.
     const std::size_t stationRows = text.Out.find("Station 1");

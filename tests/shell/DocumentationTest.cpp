@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <string_view>
@@ -77,6 +78,11 @@ TEST(Documentation, NamesTheModelChoice)
 
 TEST(Documentation, NamesTheSettingsFile)
 {
+    // A home of its own, so that no file of the user's is looked at.
+    const QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray userHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
     qunsetenv("XDG_CONFIG_HOME");
     const QString file =
         QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quelmar"), QStringLiteral("Quelmar"))
@@ -86,6 +92,7 @@ TEST(Documentation, NamesTheSettingsFile)
     for (const Document& document : Documents()) {
         EXPECT_TRUE(document.Text.contains(shown)) << document.Name << " lacks " << shown.toStdString();
     }
+    qputenv("HOME", userHome);
 }
 
 } // namespace
