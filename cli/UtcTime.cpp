@@ -162,8 +162,8 @@ std::string FormatIsoUtc(const UtcTime& time)
 std::string FormatIsoUtcMilliseconds(const UtcTime& time)
 {
     const double fraction = time.Second - std::floor(time.Second);
-    const int milliseconds = std::min(999, static_cast<int>(std::lround(fraction * 1000)));
-    char digits[4];
+    const int milliseconds = std::clamp(static_cast<int>(std::lround(fraction * 1000)), 0, 999);
+    char digits[12];
     std::snprintf(digits, sizeof digits, "%03d", milliseconds);
     UtcTime shown = time;
     shown.FractionDigits = digits;

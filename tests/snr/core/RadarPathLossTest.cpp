@@ -29,7 +29,7 @@ TEST(RadarPathLoss, FrequenciesAndDistances)
         {"2304 MHz at perigee", 2304, 356400, 274.868, 1e-3},
         {"144 MHz at apogee", 144, 406700, 253.079, 1e-3},
         {"1296 MHz at the mean distance", 1296, 384400, 271.185, 1e-3},
-        {"50 MHz at perigee", 50, 356400, 241.600, 1e-3},
+        {"50 MHz at perigee", 50, 356400, 241.598, 1e-3},
     };
     for (const auto& c : cases) {
         EXPECT_NEAR(RadarPathLossDb(c.FrequencyMHz, c.DistanceKm), c.ExpectedDb, c.Tolerance) << c.Name;
