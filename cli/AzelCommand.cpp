@@ -7,6 +7,7 @@
 #include "cli/Numbers.h"
 #include "cli/SharedOptions.h"
 #include "cli/TextColumns.h"
+#include "azel/core/StationFile.h"
 
 #include <ostream>
 
@@ -15,7 +16,8 @@ int RunAzelCommand(std::span<const std::string> arguments, CommandEnvironment& e
 namespace {
 
 constexpr OptionDefinition OwnOptions[] = {
-    {"at", "TIME", "UTC instant: YYYY-MM-DDTHH:MM[:SS][Z], \"YYYY-MM-DD HH:MM[:SS]\" or now (default)"},
+    {"at", "TIME",
+     "UTC instant: YYYY-MM-DDTHH:MM[:SS][Z], \"YYYY-MM-DD HH:MM[:SS]\", YYYY-MM-DD (midnight) or now (default)"},
     {"format", "text|json|csv", "output format (default text)"},
 };
 
@@ -26,10 +28,12 @@ constexpr std::string_view Description =
     "Moon's and the Sun's hour angle and declination, the Moon's semi-diameter\n"
     "and distance, and for each station azimuth and elevation of both, the\n"
     "distance to the Moon and the Moon-Sun spacing, as the AZ/EL window shows\n"
-    "them but at full precision. Longitudes are west positive, as in the station\n"
-    "file; with --freq the Moon's range rate and the Doppler shifts are added.\n"
-    "Without station options the stations come from EMEData.Dat in the working\n"
-    "directory, or the window's defaults.";
+    "them: text rounded as there (angles 0.01 deg, distances 1 km, Doppler 1 Hz),\n"
+    "CSV and JSON at full precision. Longitudes are west positive, as in the\n"
+    "station file; with --freq the Moon's range rate and the Doppler shifts are\n"
+    "added. Without station options the stations come from EMEData.Dat in the\n"
+    "working directory, or the window's defaults; --station1 alone takes station 2\n"
+    "from the file and says so, and without a file shows station 1 alone.";
 
 constexpr std::string_view Examples =
     "  quelmar-cli azel\n"
@@ -119,52 +123,71 @@ std::string Csv(const UtcTime& time, const SkyRequest& request, const std::array
     return header + "\n" + row + "\n";
 }
 
-std::string Text(const UtcTime& time, const SkyRequest& request, const std::array<Station, 2>& stations,
-                 const Sky& sky, char separator)
+std::string Text(const UtcTime& time, const SkyRequest& request, const ResolvedStations& resolved, const Sky& sky,
+                 char separator)
 {
-    auto number = [separator](double value) { return ShortestNumberLocal(value, separator); };
+    const std::array<Station, 2>& stations = resolved.Stations;
+    auto angle = [separator](double value) { return RoundedNumberLocal(value, AngleDecimals, separator); };
+    auto km = [separator](double value) { return RoundedNumberLocal(value, DistanceDecimals, separator); };
+    auto hz = [separator](double value) { return RoundedNumberLocal(value, DopplerDecimals, separator); };
     TextColumns general;
     std::string when = FormatIsoUtc(time);
     when[10] = ' ';
     when.back() = ' ';
     general.Row({"Time", when + "UTC"});
     general.Row({"Model", sky.Model == EphemerisModel::Precise ? "precise (ERFA)" : "classic series"});
-    general.Row({"Moon GHA", number(sky.MoonGha) + " deg"});
-    general.Row({"Moon declination", number(sky.MoonDeclination) + " deg"});
-    general.Row({"Moon semi-diameter", number(sky.MoonSemiDiameter) + " arcmin"});
-    general.Row({"Moon distance", number(sky.MoonDistanceKm) + " km"});
-    general.Row({"Sun GHA", number(sky.SunGha) + " deg"});
-    general.Row({"Sun declination", number(sky.SunDeclination) + " deg"});
+    general.Row({"Moon GHA", angle(sky.MoonGha) + " deg"});
+    general.Row({"Moon declination", angle(sky.MoonDeclination) + " deg"});
+    general.Row(
+        {"Moon semi-diameter", RoundedNumberLocal(sky.MoonSemiDiameter, SemiDiameterDecimals, separator) + " arcmin"});
+    general.Row({"Moon distance", km(sky.MoonDistanceKm) + " km"});
+    general.Row({"Sun GHA", angle(sky.SunGha) + " deg"});
+    general.Row({"Sun declination", angle(sky.SunDeclination) + " deg"});
 
+    // Without a station 2 of its own only station 1's column is shown: the
+    // stand-in at 0, 0 would read like a real station.
+    const std::size_t shown = resolved.Origin2 == StationOrigin::Defaults ? 1 : 2;
     TextColumns perStation;
-    perStation.Row({"", "Station 1", "Station 2"});
-    auto both = [&](std::string label, auto value, std::string_view unit) {
-        perStation.Row({std::move(label), number(value(0)) + " " + std::string(unit),
-                        number(value(1)) + " " + std::string(unit)});
+    perStation.Row(shown == 2 ? std::vector<std::string>{"", "Station 1", "Station 2"}
+                              : std::vector<std::string>{"", "Station 1"});
+    auto each = [&](std::string label, auto value, auto format, std::string_view unit) {
+        std::vector<std::string> row{std::move(label)};
+        for (std::size_t i = 0; i < shown; ++i) {
+            row.push_back(format(value(i)) + " " + std::string(unit));
+        }
+        perStation.Row(std::move(row));
     };
-    both("Latitude (north +)", [&](std::size_t i) { return stations[i].Latitude; }, "deg");
-    both("Longitude (west +)", [&](std::size_t i) { return stations[i].Longitude; }, "deg");
-    both("Moon azimuth", [&](std::size_t i) { return sky.Stations[i].Moon.Azimuth; }, "deg");
-    both("Moon elevation", [&](std::size_t i) { return sky.Stations[i].Moon.Elevation; }, "deg");
-    both("Moon distance", [&](std::size_t i) { return sky.Stations[i].Moon.DistanceKm; }, "km");
-    both("Sun azimuth", [&](std::size_t i) { return sky.Stations[i].Sun.Azimuth; }, "deg");
-    both("Sun elevation", [&](std::size_t i) { return sky.Stations[i].Sun.Elevation; }, "deg");
-    both("Spacing Moon/Sun", [&](std::size_t i) { return sky.Stations[i].Spacing; }, "deg");
-    both("Separation Moon/Sun", [&](std::size_t i) { return sky.Stations[i].Separation; }, "deg");
+    auto coordinate = [separator](double value) { return RoundedNumberLocal(value, CoordinateDecimals, separator); };
+    each("Latitude (north +)", [&](std::size_t i) { return stations[i].Latitude; }, coordinate, "deg");
+    each("Longitude (west +)", [&](std::size_t i) { return stations[i].Longitude; }, coordinate, "deg");
+    each("Moon azimuth", [&](std::size_t i) { return sky.Stations[i].Moon.Azimuth; }, angle, "deg");
+    each("Moon elevation", [&](std::size_t i) { return sky.Stations[i].Moon.Elevation; }, angle, "deg");
+    each("Moon distance", [&](std::size_t i) { return sky.Stations[i].Moon.DistanceKm; }, km, "km");
+    each("Sun azimuth", [&](std::size_t i) { return sky.Stations[i].Sun.Azimuth; }, angle, "deg");
+    each("Sun elevation", [&](std::size_t i) { return sky.Stations[i].Sun.Elevation; }, angle, "deg");
+    each("Spacing Moon/Sun", [&](std::size_t i) { return sky.Stations[i].Spacing; }, angle, "deg");
+    each("Separation Moon/Sun", [&](std::size_t i) { return sky.Stations[i].Separation; }, angle, "deg");
     if (request.FrequencyMHz) {
         const double f = *request.FrequencyMHz;
-        both("Moon range rate", [&](std::size_t i) { return sky.Stations[i].Moon.RangeRateKmS; }, "km/s");
-        both("Doppler of own echo", [&](std::size_t i) { return DopplerEchoHz(f, sky.Stations[i].Moon.RangeRateKmS); },
-             "Hz");
+        auto rate = [separator](double value) { return RoundedNumberLocal(value, RangeRateDecimals, separator); };
+        each("Moon range rate", [&](std::size_t i) { return sky.Stations[i].Moon.RangeRateKmS; }, rate, "km/s");
+        each("Doppler of own echo",
+             [&](std::size_t i) { return DopplerEchoHz(f, sky.Stations[i].Moon.RangeRateKmS); }, hz, "Hz");
     }
     std::string text = general.Text() + "\n" + perStation.Text();
-    if (request.FrequencyMHz) {
+    if (request.FrequencyMHz && shown == 2) {
         TextColumns between;
         between.Row({"Doppler between the stations",
-                     number(DopplerBetweenHz(*request.FrequencyMHz, sky.Stations[0].Moon.RangeRateKmS,
-                                             sky.Stations[1].Moon.RangeRateKmS))
-                         + " Hz at " + number(*request.FrequencyMHz) + " MHz"});
+                     hz(DopplerBetweenHz(*request.FrequencyMHz, sky.Stations[0].Moon.RangeRateKmS,
+                                         sky.Stations[1].Moon.RangeRateKmS))
+                         + " Hz at " + ShortestNumberLocal(*request.FrequencyMHz, separator) + " MHz"});
         text += "\n" + between.Text();
+    }
+    if (shown == 1) {
+        text += "\nStation 2 is not given (no --station2 and no " + std::string(StationFileName)
+                + "): only station 1 is shown.\n";
+    } else if (!resolved.Origin2Note.empty()) {
+        text += "\n" + resolved.Origin2Note + "\n";
     }
     return text;
 }
@@ -184,7 +207,8 @@ int RunAzelCommand(std::span<const std::string> arguments, CommandEnvironment& e
     const SkyRequest request = ReadSkyRequest(values);
     const UtcTime time = ReadTime(values, "at", environment);
     CheckModelCovers(request, time, "--at");
-    const std::array<Station, 2> stations = ResolveStations(values, environment);
+    const ResolvedStations resolved = ResolveStationsWithOrigin(values, environment);
+    const std::array<Station, 2>& stations = resolved.Stations;
 
     const Sky sky = ComputeRequestedSky(request, ToInstant(time), stations);
 
@@ -193,7 +217,12 @@ int RunAzelCommand(std::span<const std::string> arguments, CommandEnvironment& e
     } else if (format == "csv") {
         environment.Out << Csv(time, request, stations, sky);
     } else {
-        environment.Out << Text(time, request, stations, sky, environment.DecimalSeparator);
+        environment.Out << Text(time, request, resolved, sky, environment.DecimalSeparator);
+    }
+    // The machine formats keep their fields; where station 2 came from goes
+    // to the messages.
+    if (format != "text" && !resolved.Origin2Note.empty()) {
+        environment.Err << "quelmar-cli: azel: " << resolved.Origin2Note << "\n";
     }
     return ExitSuccess;
 }

@@ -1,6 +1,7 @@
 #include "cli/Numbers.h"
 
 #include "cli/CliError.h"
+#include "common/DisplayPattern.h"
 
 #include <charconv>
 #include <cmath>
@@ -133,4 +134,14 @@ std::string ShortestNumberLocal(double value, char decimalSeparator)
         }
     }
     return text;
+}
+
+std::string RoundedNumberLocal(double value, int decimals, char decimalSeparator)
+{
+    // The windows' own patterns ("0.00") round the way their panels do.
+    std::string pattern = "0";
+    if (decimals > 0) {
+        pattern += '.' + std::string(static_cast<std::size_t>(decimals), '0');
+    }
+    return FormatPattern(pattern, value, decimalSeparator);
 }

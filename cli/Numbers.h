@@ -23,3 +23,17 @@ void AppendShortestNumber(std::string& out, double value);
 // ShortestNumber with decimalSeparator in place of '.', for text meant for
 // people.
 std::string ShortestNumberLocal(double value, char decimalSeparator);
+
+// Figures in text for people, rounded as the windows show them. CSV and JSON
+// keep every digit (ShortestNumber).
+inline constexpr int AngleDecimals = 2;        ///< degrees to 0.01
+inline constexpr int CoordinateDecimals = 3;   ///< a station's latitude and longitude, as its panel shows them
+inline constexpr int DistanceDecimals = 0;     ///< kilometres to 1
+inline constexpr int DopplerDecimals = 0;      ///< hertz to 1
+inline constexpr int DecibelDecimals = 2;      ///< decibels to 0.01
+inline constexpr int SemiDiameterDecimals = 3; ///< arc minutes to 0.001
+inline constexpr int RangeRateDecimals = 4;    ///< km/s to 0.1 m/s
+
+// value rounded half away from zero to `decimals` places (0 to 9), with
+// decimalSeparator in place of '.'; a value that rounds to zero has no sign.
+std::string RoundedNumberLocal(double value, int decimals, char decimalSeparator);

@@ -7,7 +7,9 @@
 #include "common/Errors.h"
 #include "common/TextFile.h"
 
+#include <iterator>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -69,6 +71,11 @@ std::span<const OptionDefinition> StationOptionDefinitions()
 
 std::array<Station, 2> ResolveStations(const OptionValues& values, const CommandEnvironment& environment)
 {
+    return ResolveStationsWithOrigin(values, environment).Stations;
+}
+
+ResolvedStations ResolveStationsWithOrigin(const OptionValues& values, const CommandEnvironment& environment)
+{
     const std::optional<std::string> one = values.Value("station1");
     const std::optional<std::string> two = values.Value("station2");
     const std::optional<std::string> file = values.Value("stations");
@@ -86,24 +93,56 @@ std::array<Station, 2> ResolveStations(const OptionValues& values, const Command
         throw UsageError("--stations: needs a file name");
     }
 
+    ResolvedStations resolved;
     StationValues base = DefaultStations();
     if (file) {
         base = ReadStationValuesAt(environment.WorkingDirectory / *file, /*named=*/true);
+        resolved.File = *file;
     } else if (!(place1 && place2)) {
-        base = ReadStationValuesAt(environment.WorkingDirectory / StationFileName, /*named=*/false);
+        const std::filesystem::path path = environment.WorkingDirectory / StationFileName;
+        base = ReadStationValuesAt(path, /*named=*/false);
+        std::error_code ignored;
+        if (std::filesystem::exists(path, ignored)) {
+            resolved.File = std::string(StationFileName);
+        }
+    }
+    // Only --station1 given: station 2 comes from elsewhere, which is worth
+    // a word; without any station option both come from the same place.
+    if (place2) {
+        resolved.Origin2 = StationOrigin::Option;
+    } else if (!place1) {
+        resolved.Origin2 = StationOrigin::WithStation1;
+    } else if (resolved.File.empty()) {
+        resolved.Origin2 = StationOrigin::Defaults;
+        resolved.Origin2Note = "Station 2 is not given (no --station2 and no " + std::string(StationFileName)
+                               + "): its figures are for latitude 0, longitude 0, the window's stand-in.";
+    } else {
+        resolved.Origin2 = StationOrigin::File;
+        resolved.Origin2Note = "Station 2 is taken from " + resolved.File + " (no --station2).";
     }
 
-    std::array<Station, 2> stations;
+    std::array<Station, 2>& stations = resolved.Stations;
     stations[0].Latitude = place1 ? place1->Latitude : base[0];
     stations[0].Longitude = place1 ? place1->LongitudeWest : base[1];
     stations[1].Latitude = place2 ? place2->Latitude : base[2];
     stations[1].Longitude = place2 ? place2->LongitudeWest : base[3];
-    return stations;
+    return resolved;
 }
 
 std::span<const OptionDefinition> ModelOptionDefinitions()
 {
     return ModelOptionList;
+}
+
+std::span<const OptionDefinition> ModelOptionDefinitionsWithoutFrequency()
+{
+    static_assert(ModelOptionList[1].Name == "freq", "--freq is the second model option");
+    static const std::vector<OptionDefinition> list = [] {
+        std::vector<OptionDefinition> options(std::begin(ModelOptionList), std::end(ModelOptionList));
+        options.erase(options.begin() + 1);
+        return options;
+    }();
+    return list;
 }
 
 SkyRequest ReadSkyRequest(const OptionValues& values)
@@ -192,6 +231,10 @@ UtcTime ReadTime(const OptionValues& values, std::string_view name, const Comman
     const std::optional<std::string> text = values.Value(name);
     if (!text || *text == "now") {
         return environment.Now();
+    }
+    // A date alone is its day's midnight.
+    if (text->size() == 10 && (*text)[4] == '-' && (*text)[7] == '-') {
+        return ParseUtcDate("--" + std::string(name), *text);
     }
     return ParseUtcTime("--" + std::string(name), *text);
 }

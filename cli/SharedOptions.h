@@ -24,8 +24,29 @@ std::span<const OptionDefinition> StationOptionDefinitions();
 // that cannot be read WorkError.
 std::array<Station, 2> ResolveStations(const OptionValues& values, const CommandEnvironment& environment);
 
+// Where station 2 came from.
+enum class StationOrigin {
+    Option,       ///< --station2
+    File,         ///< the station file, --station1 alone replacing station 1
+    WithStation1, ///< no station option: both from the station file, else both the window's defaults
+    Defaults,     ///< --station1 alone and no file: the window's stand-in at 0, 0
+};
+
+struct ResolvedStations {
+    std::array<Station, 2> Stations;
+    StationOrigin Origin2 = StationOrigin::Option;
+    std::string File;        ///< the station file's name as given, when one was read
+    std::string Origin2Note; ///< one sentence for the user when station 2 was not given with the stations; else empty
+};
+
+// ResolveStations, telling where station 2 came from.
+ResolvedStations ResolveStationsWithOrigin(const OptionValues& values, const CommandEnvironment& environment);
+
 // --model series|precise, --freq MHZ, --height M, --dut1 S, --refraction
 std::span<const OptionDefinition> ModelOptionDefinitions();
+
+// The model options without --freq, for commands that compute no Doppler shift.
+std::span<const OptionDefinition> ModelOptionDefinitionsWithoutFrequency();
 
 struct SkyRequest {
     ModelOptions Model;                  ///< model, DUT1, refraction
@@ -53,7 +74,7 @@ Sky ComputeRequestedSky(const SkyRequest& request, const UtcInstant& instant, st
 std::string ReadFormat(const OptionValues& values, std::span<const std::string_view> allowed,
                        std::string_view defaultFormat);
 
-// --at / --start: "now" or a UTC time.
+// --at / --start: "now", a UTC time, or a date alone (its midnight).
 UtcTime ReadTime(const OptionValues& values, std::string_view name, const CommandEnvironment& environment);
 
 // A number option, '.' as the decimal point.

@@ -10,6 +10,7 @@
 #include "common/Errors.h"
 #include "common/TextFile.h"
 #include "snr/core/LinkBudget.h"
+#include "snr/core/RadarPathLoss.h"
 #include "snr/core/SettingsFile.h"
 
 #include <ostream>
@@ -40,7 +41,9 @@ constexpr InputOption InputOptions[] = {
 
 constexpr OptionDefinition OptionList[] = {
     {"settings", "FILE", "settings file to start from (default SNData.Dat in the working directory, else the defaults)"},
-    {"band", "144|432|1296|2304", "band in MHz: sets the path loss of that band"},
+    {"band", "144|432|1296|2304", "band in MHz: sets the path loss of that band from the band table"},
+    {"freq", "MHZ", "any frequency, 1 to 300000 MHz: sets the path loss by the radar equation"},
+    {"distance-km", "KM", "the Moon's distance for --freq, 340000 to 410000 km (default 356400, perigee)"},
     {"path-loss", "DB", "EME path loss at perigee, dB"},
     {"bandwidth", "HZ", "receiver IF bandwidth, Hz"},
     {"noise-figure", "DB", "pre-amplifier noise figure, dB"},
@@ -60,11 +63,20 @@ constexpr std::string_view Description =
     "The inputs start from the settings file (--settings FILE, else SNData.Dat in\n"
     "the working directory, else the window's defaults); each option replaces one\n"
     "input, --band the path loss by the band table (and --path-loss after it).\n"
-    "The settings file is never written.";
+    "The settings file is never written.\n"
+    "\n"
+    "--freq takes any frequency and computes the path loss by the radar equation\n"
+    "  L = 10 log10((4 pi)^3 r^4 / (lambda^2 eta pi R^2))\n"
+    "with the Moon a sphere of radius R = 1737.4 km and mean reflectivity\n"
+    "eta = 0.065, isotropic antennas, r the Moon's distance (--distance-km,\n"
+    "default 356400 km, perigee): 250.8 dB at 144 MHz, 269.9 dB at 1296 MHz,\n"
+    "287.9 dB at 10368 MHz. The band table of --band and the S/N window lies\n"
+    "0.6 to 1.1 dB above these figures at its four bands.";
 
 constexpr std::string_view Examples =
     "  quelmar-cli snr\n"
     "  quelmar-cli snr --band 1296 --transmit-power 500 --receive-gain 30.5\n"
+    "  quelmar-cli snr --freq 10368 --distance-km 406700\n"
     "  quelmar-cli snr --settings ~/eme/SNData.Dat --bandwidth 50 --format json\n";
 
 LinkBudget StartingBudget(const OptionValues& values, const CommandEnvironment& environment)
@@ -100,8 +112,38 @@ LinkBudget StartingBudget(const OptionValues& values, const CommandEnvironment& 
     return budget;
 }
 
+// The path loss of --freq at --distance-km by the radar equation; the band
+// is named by the frequency.
+void ApplyFrequency(const OptionValues& values, LinkBudget& budget)
+{
+    const std::optional<double> distance = ReadNumber(values, "distance-km");
+    const std::optional<double> freq = ReadNumber(values, "freq");
+    if (!freq) {
+        if (distance) {
+            throw UsageError("--distance-km: needs --freq (the band table is for the perigee)");
+        }
+        return;
+    }
+    if (values.Has("band")) {
+        throw UsageError("--freq: give either --band or --freq");
+    }
+    if (!(*freq >= 1 && *freq <= 300000)) {
+        throw UsageError("--freq: \"" + *values.Value("freq") + "\" lies outside 1 to 300000 MHz (300 GHz)");
+    }
+    // The Moon's distance from the Earth's centre never leaves this span.
+    if (distance && !(*distance >= 340000 && *distance <= 410000)) {
+        throw UsageError("--distance-km: \"" + *values.Value("distance-km") + "\" lies outside 340000 to 410000 km");
+    }
+    budget.BandName = ShortestNumber(*freq) + " MHz";
+    if (distance) {
+        budget.BandName += " at " + ShortestNumber(*distance) + " km";
+    }
+    budget.PathLoss = RadarPathLossDb(*freq, distance.value_or(PathLossPerigeeKm));
+}
+
 void ApplyOptions(const OptionValues& values, LinkBudget& budget)
 {
+    ApplyFrequency(values, budget);
     if (const auto band = values.Value("band")) {
         const BandEntry* entry = FindBand(*band + " MHz");
         if (entry == nullptr) {
@@ -141,21 +183,25 @@ std::string Json(const LinkBudget& budget, const LinkBudgetResults& results)
 
 std::string Text(const LinkBudget& budget, const LinkBudgetResults& results, char separator)
 {
-    auto number = [separator](double value) { return ShortestNumberLocal(value, separator); };
+    // Results to 0.01 as the window shows them; the inputs in decibels the
+    // same, the others (Hz, K, W) as given.
+    auto rounded = [separator](double value) { return RoundedNumberLocal(value, DecibelDecimals, separator); };
     TextColumns inputs;
     inputs.Row({"Band", budget.BandName});
     for (const LinkBudgetInput& input : LinkBudgetInputs) {
-        inputs.Row({input.Caption, number(budget.*input.Field), input.Unit});
+        const double value = budget.*input.Field;
+        const bool decibels = std::string_view(input.Unit).starts_with("dB");
+        inputs.Row({input.Caption, decibels ? rounded(value) : ShortestNumberLocal(value, separator), input.Unit});
     }
     TextColumns out;
-    out.Row({"Transmit power", number(results.TransmitPowerDbw), "dBW"});
-    out.Row({"Total noise figure", number(results.TotalNoiseFigure), "dB"});
-    out.Row({"Receiver temperature", number(results.ReceiverTemperature), "K"});
-    out.Row({"System temperature", number(results.SystemTemperature), "K"});
-    out.Row({"Noise power", number(results.NoisePower), "dBW"});
-    out.Row({"EIRP", number(results.Eirp), "dBW"});
-    out.Row({"Received signal", number(results.ReceivedSignal), "dBW"});
-    out.Row({"Signal to noise", number(results.SignalToNoise), "dB"});
+    out.Row({"Transmit power", rounded(results.TransmitPowerDbw), "dBW"});
+    out.Row({"Total noise figure", rounded(results.TotalNoiseFigure), "dB"});
+    out.Row({"Receiver temperature", rounded(results.ReceiverTemperature), "K"});
+    out.Row({"System temperature", rounded(results.SystemTemperature), "K"});
+    out.Row({"Noise power", rounded(results.NoisePower), "dBW"});
+    out.Row({"EIRP", rounded(results.Eirp), "dBW"});
+    out.Row({"Received signal", rounded(results.ReceivedSignal), "dBW"});
+    out.Row({"Signal to noise", rounded(results.SignalToNoise), "dB"});
     return inputs.Text() + "\n" + out.Text();
 }
 
@@ -165,7 +211,8 @@ int RunSnrCommand(std::span<const std::string> arguments, CommandEnvironment& en
 {
     const OptionValues values = ParseOptions(arguments, OptionList);
     if (values.Has("help")) {
-        environment.Out << FormatHelp({"quelmar-cli snr [--settings FILE] [--band 144|432|1296|2304] [INPUTS] "
+        environment.Out << FormatHelp({"quelmar-cli snr [--settings FILE] [--band 144|432|1296|2304 | --freq MHZ "
+                                       "[--distance-km KM]] [INPUTS] "
                                        "[--format text|json]",
                                        Description, OptionList, Examples});
         return ExitSuccess;

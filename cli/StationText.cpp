@@ -123,6 +123,10 @@ GeoPlace ParseLocator(std::string_view what, std::string_view text)
 
 GeoPlace ParseStation(std::string_view what, std::string_view text)
 {
+    // Blanks around the whole, as a copied locator or a quoted "LAT,LON " brings them.
+    const std::size_t first = text.find_first_not_of(" \t");
+    text = first == std::string_view::npos ? std::string_view()
+                                           : text.substr(first, text.find_last_not_of(" \t") - first + 1);
     const std::size_t comma = text.find(',');
     if (comma == std::string_view::npos) {
         return ParseLocator(what, text);

@@ -19,5 +19,6 @@ GeoPlace ParseLocator(std::string_view what, std::string_view text);
 // is west positive, as in the station file; a suffix makes either value
 // explicit: "52.812N,6.396E" is latitude 52.812, longitude -6.396 west.
 // N/S and E/W in either case; a suffix does not take a sign. Latitude within
-// +-90, longitude within +-180. Errors raise UsageError naming `what`.
+// +-90, longitude within +-180. Blanks and tabs around the whole are ignored.
+// Errors raise UsageError naming `what`.
 GeoPlace ParseStation(std::string_view what, std::string_view text);

@@ -23,7 +23,8 @@ int RunTableCommand(std::span<const std::string> arguments, CommandEnvironment& 
 namespace {
 
 constexpr OptionDefinition OwnOptions[] = {
-    {"start", "TIME", "UTC time of the first row, on a whole minute (YYYY-MM-DDTHH:MM, or now)"},
+    {"start", "TIME",
+     "UTC time of the first row, on a whole minute (YYYY-MM-DDTHH:MM, YYYY-MM-DD for its midnight, or now)"},
     {"hours", "H", "duration in hours, more than 0"},
     {"step", "MIN", "minutes from one row to the next, a whole number, at least 1"},
     {"all", "", "every row, not only those with the Moon at or above station 1's horizon"},

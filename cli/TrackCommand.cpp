@@ -122,9 +122,10 @@ AzEl ReadPark(const std::string& text)
     return *park;
 }
 
+// An angle of a move line, to 0.01 degree as the rotator is commanded.
 std::string Degrees(double value)
 {
-    return FormatDegrees(value);
+    return RoundedNumberLocal(value, AngleDecimals, '.');
 }
 
 // What the command line asks for.
@@ -220,9 +221,10 @@ private:
 
     std::string MoveLine(const TrackerEvent& event) const
     {
-        std::string line = FormatIsoUtc(environment_.Now()) + "  moon az " + Degrees(event.Moon.Azimuth) + " el "
-                           + Degrees(event.Moon.Elevation) + "  commanded az " + Degrees(event.Commanded.Azimuth)
-                           + " el " + Degrees(event.Commanded.Elevation) + "  reported ";
+        std::string line = FormatIsoUtcMilliseconds(environment_.Now()) + "  moon az " + Degrees(event.Moon.Azimuth)
+                           + " el " + Degrees(event.Moon.Elevation) + "  commanded az "
+                           + Degrees(event.Commanded.Azimuth) + " el " + Degrees(event.Commanded.Elevation)
+                           + "  reported ";
         if (event.Reported)
             line += "az " + Degrees(event.Reported->Azimuth) + " el " + Degrees(event.Reported->Elevation);
         else
@@ -241,7 +243,7 @@ private:
 int RunTrackCommand(std::span<const std::string> arguments, CommandEnvironment& environment)
 {
     std::vector<OptionDefinition> options =
-        JoinOptions({OwnOptions, StationOptionDefinitions(), ModelOptionDefinitions()});
+        JoinOptions({OwnOptions, StationOptionDefinitions(), ModelOptionDefinitionsWithoutFrequency()});
     for (OptionDefinition& option : options)
         if (option.Name == "model")
             option.Help = ModelHelp;

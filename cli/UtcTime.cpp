@@ -6,6 +6,7 @@
 #include "common/UtcSeconds.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -156,4 +157,15 @@ std::string FormatIsoUtc(const UtcTime& time)
         text.insert(text.size() - 1, "." + time.FractionDigits);
     }
     return text;
+}
+
+std::string FormatIsoUtcMilliseconds(const UtcTime& time)
+{
+    const double fraction = time.Second - std::floor(time.Second);
+    const int milliseconds = std::clamp(static_cast<int>(std::lround(fraction * 1000)), 0, 999);
+    char digits[12];
+    std::snprintf(digits, sizeof digits, "%03d", milliseconds);
+    UtcTime shown = time;
+    shown.FractionDigits = digits;
+    return FormatIsoUtc(shown);
 }

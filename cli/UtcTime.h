@@ -37,3 +37,8 @@ UtcTime FromSystemClock(std::chrono::system_clock::time_point now);
 // ISO 8601 with 'Z': "2026-12-16T18:30:00Z"; a fraction of a second only when
 // there is one ("2026-12-16T18:30:00.25Z").
 std::string FormatIsoUtc(const UtcTime& time);
+
+// ISO 8601 with exactly three decimals of the second, for lines that line up
+// one under the other: "2026-12-16T18:30:00.000Z", "2026-12-16T18:30:00.250Z".
+// The fraction is rounded to the millisecond, never up into the next second.
+std::string FormatIsoUtcMilliseconds(const UtcTime& time);

@@ -121,7 +121,8 @@ std::string LocalText(const std::vector<CommonWindow>& windows, char separator)
 
 int RunWindowsCommand(std::span<const std::string> arguments, CommandEnvironment& environment)
 {
-    const std::vector<OptionDefinition> options = JoinOptions({OwnOptions, StationOptionDefinitions(), ModelOptionDefinitions()});
+    const std::vector<OptionDefinition> options =
+        JoinOptions({OwnOptions, StationOptionDefinitions(), ModelOptionDefinitionsWithoutFrequency()});
     const OptionValues values = ParseOptions(arguments, options);
     if (values.Has("help")) {
         environment.Out << FormatHelp({"quelmar-cli windows [--from DATE] [--days N] [--min-elevation DEG | "

@@ -114,10 +114,19 @@ QString HelpText()
         "  -h, --help      show this help and exit\n"
         "  -v, --version   show the version and exit\n"
         "\n"
+        "The right mouse button on the AZ/EL window opens its menu: the ephemeris\n"
+        "model (Classic series or Precise (ERFA)), \"Rotator tracking...\" (the\n"
+        "antenna rotator on the Moon through Hamlib's rotctld) and \"Planner...\"\n"
+        "(the common Moon windows of the two stations over up to seven days).\n"
+        "\n"
         "Data files: EMEData.Dat holds the two stations, SNData.Dat the link\n"
         "parameters of the S/N calculator. Without --data-dir or --user-data they\n"
         "are kept in the working directory the program is started from, so the\n"
-        "files of earlier installations keep working.\n");
+        "files of earlier installations keep working.\n"
+        "\n"
+        "Settings file: ~/.config/Quelmar/Quelmar.conf (under $XDG_CONFIG_HOME when\n"
+        "set) keeps what the windows remember: the AZ/EL window's model, the\n"
+        "rotator tracking window's daemon and rules.\n");
 }
 
 QString VersionText()

@@ -49,15 +49,27 @@ std::string FormatWindowsText(const std::vector<CommonWindow>& windows)
     if (windows.empty()) {
         return "No common window in the span.\n";
     }
-    std::string out = " Start (UTC)            End (UTC)             Minutes  Max el 1  Max el 2  Distance km  "
-                      "Extra loss dB  Moon-Sun deg\n";
+    // Each heading over its column: the times left-aligned after the cut
+    // mark's place, the figures right-aligned over their digits.
+    std::string out;
+    char line[256];
+    std::snprintf(line, sizeof line, " %-20s  %-20s   %7s  %8s  %8s  %11s  %13s  %12s\n", "Start (UTC)", "End (UTC)",
+                  "Minutes", "Max el 1", "Max el 2", "Distance km", "Extra loss dB", "Moon-Sun deg");
+    out += line;
+    bool cut = false;
     for (const CommonWindow& w : windows) {
-        char line[256];
-        std::snprintf(line, sizeof line, "%c%s  %s%c  %7.1f  %8.1f  %8.1f  %11.0f  %13.2f  %12.1f\n",
-                      w.CutAtStart ? '<' : ' ', FormatUtcSecond(w.StartSecond).c_str(), FormatUtcSecond(w.EndSecond).c_str(),
-                      w.CutAtEnd ? '>' : ' ', w.DurationMinutes(), w.MaxMoonElevation[0], w.MaxMoonElevation[1],
-                      w.DistanceKm, w.ExtraPathLossDb, w.MinSeparation);
+        std::snprintf(line, sizeof line, "%c%s  %s%c  %7.1f  %8.2f  %8.2f  %11.0f  %13.2f  %12.2f\n",
+                      w.CutAtStart ? '<' : ' ', FormatUtcSecond(w.StartSecond).c_str(),
+                      FormatUtcSecond(w.EndSecond).c_str(), w.CutAtEnd ? '>' : ' ', w.DurationMinutes(),
+                      w.MaxMoonElevation[0], w.MaxMoonElevation[1], w.DistanceKm, w.ExtraPathLossDb, w.MinSeparation);
         out += line;
+        cut = cut || w.CutAtStart || w.CutAtEnd;
+    }
+    if (cut) {
+        // No full stops: the command line puts the locale's decimal separator
+        // in place of every '.' below the headings.
+        out += "\n< the window was open already at the span's start and is cut there\n"
+               "> the window is still open at the span's end and is cut there\n";
     }
     return out;
 }

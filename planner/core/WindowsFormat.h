@@ -21,8 +21,9 @@ std::string FormatWindowsCsv(const std::vector<CommonWindow>& windows);
 // "cut_at_end", ended by "\n".
 std::string FormatWindowsJson(const std::vector<CommonWindow>& windows);
 
-// A table for people: times to the second, figures rounded; a window cut by
-// the span is marked with '<' before its start or '>' after its end.
+// A table for people: times to the second, angles to 0.01 degree, distances
+// to 1 km, decibels to 0.01; a window cut by the span is marked with '<'
+// before its start or '>' after its end, the marks explained below the table.
 std::string FormatWindowsText(const std::vector<CommonWindow>& windows);
 
 // The shortest decimal text that reads back as the same double ("0.1", "-5",

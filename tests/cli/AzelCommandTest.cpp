@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -256,12 +257,126 @@ TEST(AzelCommand, TextUsesTheLocalesDecimalSeparator)
 {
     CliSandbox sandbox;
     sandbox.DecimalSeparator = ',';
-    const CliResult result = sandbox.Run({"azel", "--station1", "52.5N,6.25E"});
+    const CliResult result = sandbox.Run({"azel", "--station1", "52.5N,6.25E", "--station2", "FN20qr"});
     ASSERT_EQ(result.Status, 0) << result.Err;
     EXPECT_NE(result.Out.find("2026-12-16 18:30:00 UTC"), std::string::npos) << result.Out;
-    EXPECT_NE(result.Out.find("52,5 deg"), std::string::npos) << result.Out;
-    EXPECT_NE(result.Out.find("-6,25 deg"), std::string::npos) << result.Out;
+    EXPECT_NE(result.Out.find("52,500 deg"), std::string::npos) << result.Out;
+    EXPECT_NE(result.Out.find("-6,250 deg"), std::string::npos) << result.Out;
     EXPECT_EQ(result.Out.find('.'), std::string::npos) << result.Out;
+}
+
+// Text for people is rounded as the window shows it; JSON keeps every digit.
+TEST(AzelCommand, TextRoundsAsTheWindow)
+{
+    CliSandbox sandbox;
+    const std::vector<std::string> common = {"azel", "--at", "2026-12-16T18:30:15Z", "--station1", "52.812N,6.396E",
+                                             "--station2", "FN20qr", "--freq", "10368"};
+    std::vector<std::string> asJson = common;
+    asJson.insert(asJson.end(), {"--format", "json"});
+    const CliResult text = sandbox.Run(common);
+    const CliResult js = sandbox.Run(asJson);
+    ASSERT_EQ(text.Status, 0) << text.Err;
+    ASSERT_EQ(js.Status, 0) << js.Err;
+    const json out = json::parse(js.Out);
+    auto fixed = [](double value, int decimals) {
+        char cell[64];
+        std::snprintf(cell, sizeof cell, "%.*f", decimals, value);
+        return std::string(cell);
+    };
+    const struct {
+        const char* Label;
+        double Value1;
+        double Value2;
+        int Decimals;
+        const char* Unit;
+    } rows[] = {
+        {"Moon GHA", out["moon"]["gha"].get<double>(), NAN, 2, "deg"},
+        {"Moon semi-diameter", out["moon"]["semi_diameter_arcmin"].get<double>(), NAN, 3, "arcmin"},
+        {"Moon distance", out["moon"]["distance_km"].get<double>(), NAN, 0, "km"},
+        {"Moon azimuth", out["stations"][0]["moon"]["az"].get<double>(), out["stations"][1]["moon"]["az"].get<double>(),
+         2, "deg"},
+        {"Moon elevation", out["stations"][0]["moon"]["el"].get<double>(),
+         out["stations"][1]["moon"]["el"].get<double>(), 2, "deg"},
+        {"Moon distance", out["stations"][0]["moon"]["distance_km"].get<double>(),
+         out["stations"][1]["moon"]["distance_km"].get<double>(), 0, "km"},
+        {"Separation Moon/Sun", out["stations"][0]["separation"].get<double>(),
+         out["stations"][1]["separation"].get<double>(), 2, "deg"},
+        {"Doppler of own echo", out["stations"][0]["moon"]["doppler_echo_hz"].get<double>(),
+         out["stations"][1]["moon"]["doppler_echo_hz"].get<double>(), 0, "Hz"},
+        {"Doppler between the stations", out["doppler_between_hz"].get<double>(), NAN, 0, "Hz"},
+        {"Latitude (north +)", 52.812, 40.0 + 17.5 / 24, 3, "deg"},
+    };
+    // The stations' rows follow their heading line.
+    const std::size_t stationRows = text.Out.find("Station 1");
+    ASSERT_NE(stationRows, std::string::npos) << text.Out;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Label);
+        const std::size_t at = text.Out.find(row.Label, std::isnan(row.Value2) ? 0 : stationRows);
+        ASSERT_NE(at, std::string::npos) << text.Out;
+        const std::string line = text.Out.substr(at, text.Out.find('\n', at) - at);
+        EXPECT_NE(line.find(" " + fixed(row.Value1, row.Decimals) + " " + row.Unit), std::string::npos) << line;
+        if (!std::isnan(row.Value2)) {
+            EXPECT_NE(line.find(" " + fixed(row.Value2, row.Decimals) + " " + row.Unit), std::string::npos) << line;
+        }
+    }
+    // Every figure of the JSON has more digits than the text shows.
+    EXPECT_EQ(js.Out.find("\"el\": " + fixed(out["stations"][0]["moon"]["el"].get<double>(), 2) + ","),
+              std::string::npos);
+}
+
+// Where station 2 comes from when only --station1 is given, told in the
+// text and, for the machine formats, on the standard error.
+TEST(AzelCommand, StationTwoNotGivenIsTold)
+{
+    const struct {
+        const char* Name;
+        bool WriteFile;
+        std::vector<std::string> Options;
+        bool ShowsStation2;
+        const char* TextNote; ///< in the text output
+        const char* ErrNote;  ///< on stderr with --format json
+    } cases[] = {
+        {"no file: station 1 alone", false, {"--station1", "JO32kt"}, false,
+         "Station 2 is not given (no --station2 and no EMEData.Dat): only station 1 is shown.",
+         "quelmar-cli: azel: Station 2 is not given (no --station2 and no EMEData.Dat): its figures are for "
+         "latitude 0, longitude 0, the window's stand-in.\n"},
+        {"station 2 from the file", true, {"--station1", "JO32kt"}, true,
+         "Station 2 is taken from EMEData.Dat (no --station2).",
+         "quelmar-cli: azel: Station 2 is taken from EMEData.Dat (no --station2).\n"},
+        {"station 2 from a named file", false, {"--station1", "JO32kt", "--stations", "other.dat"}, true,
+         "Station 2 is taken from other.dat (no --station2).",
+         "quelmar-cli: azel: Station 2 is taken from other.dat (no --station2).\n"},
+        {"both given: nothing to tell", false, {"--station1", "JO32kt", "--station2", "FN20qr"}, true, "", ""},
+        {"both from the file: nothing to tell", true, {}, true, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CliSandbox sandbox;
+        if (c.WriteFile) {
+            sandbox.WriteFile("EMEData.Dat", StationFile(10.5, 20.25, -30, -40));
+        }
+        sandbox.WriteFile("other.dat", StationFile(5, 6, 7, 8));
+        std::vector<std::string> args = {"azel"};
+        args.insert(args.end(), c.Options.begin(), c.Options.end());
+        const CliResult text = sandbox.Run(args);
+        ASSERT_EQ(text.Status, 0) << text.Err;
+        EXPECT_EQ(text.Err, "");
+        const std::size_t heading = text.Out.find("Station 1");
+        ASSERT_NE(heading, std::string::npos) << text.Out;
+        const std::string headingLine = text.Out.substr(heading, text.Out.find('\n', heading) - heading);
+        EXPECT_EQ(headingLine.find("Station 2") != std::string::npos, c.ShowsStation2) << text.Out;
+        if (*c.TextNote != '\0') {
+            EXPECT_NE(text.Out.find(c.TextNote), std::string::npos) << text.Out;
+        } else {
+            EXPECT_EQ(text.Out.find("is not given"), std::string::npos) << text.Out;
+            EXPECT_EQ(text.Out.find("is taken from"), std::string::npos) << text.Out;
+        }
+        args.insert(args.end(), {"--format", "json"});
+        const CliResult js = sandbox.Run(args);
+        ASSERT_EQ(js.Status, 0) << js.Err;
+        EXPECT_EQ(js.Err, c.ErrNote);
+        EXPECT_EQ(json::parse(js.Out)["stations"].size(), 2u);
+    }
 }
 
 TEST(AzelCommand, NowIsTheDefaultInstant)

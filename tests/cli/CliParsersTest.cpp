@@ -103,6 +103,9 @@ TEST(Station, LatitudeAndLongitudeWithAndWithoutSuffixes)
         {"exponent form", "5.2812e1N,6.396E", 52.812, -6.396},
         {"the poles and the date line", "90S,180E", -90, -180},
         {"suffix on one value only", "52.812N,-6.396", 52.812, -6.396},
+        {"blanks around coordinates", " 52.812N,6.396E  ", 52.812, -6.396},
+        {"blanks around a locator", "  JO32kt ", 52.8125, -6.875},
+        {"a tab before a locator", "\tJO32kt", 52.8125, -6.875},
     };
     for (const PlaceCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -191,6 +194,33 @@ TEST(CliNumber, ShortestTextReadsBackToTheSameDouble)
     EXPECT_EQ(ShortestNumber(380000), "380000");
     EXPECT_EQ(ShortestNumber(std::nan("")), "null");
     EXPECT_EQ(ShortestNumberLocal(-6.5, ','), "-6,5");
+}
+
+TEST(CliNumber, TextForPeopleRoundsAsTheWindows)
+{
+    const struct {
+        double Value;
+        int Decimals;
+        char Separator;
+        const char* Expected;
+    } cases[] = {
+        {12.345678901234567, AngleDecimals, '.', "12.35"},
+        {246.155, AngleDecimals, '.', "246.16"}, // half away from zero at the shown digit
+        {-0.004, AngleDecimals, '.', "0.00"},    // no sign on a zero
+        {-12.345, AngleDecimals, ',', "-12,35"},
+        {384400.5, DistanceDecimals, '.', "384401"},
+        {356399.49, DistanceDecimals, '.', "356399"},
+        {-1234.5, DopplerDecimals, '.', "-1235"},
+        {1.642760, DecibelDecimals, ',', "1,64"},
+        {-180.692148, DecibelDecimals, '.', "-180.69"},
+        {52.8125, CoordinateDecimals, '.', "52.813"},
+        {15.54321, SemiDiameterDecimals, '.', "15.543"},
+        {0.12345, RangeRateDecimals, '.', "0.1235"},
+        {90, AngleDecimals, '.', "90.00"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RoundedNumberLocal(c.Value, c.Decimals, c.Separator), c.Expected) << c.Value << " to " << c.Decimals;
+    }
 }
 
 TEST(Json, WritesNestedValuesAndEscapes)
@@ -284,6 +314,23 @@ constexpr OptionDefinition OptionList[] = {
     {"at", "TIME", "instant"},
     {"force", "", "overwrite"},
 };
+
+TEST(UtcTimeText, MillisecondsAlwaysThreeDecimals)
+{
+    const struct {
+        UtcTime Time;
+        const char* Expected;
+    } cases[] = {
+        {{2026, 12, 16, 18, 30, 0, ""}, "2026-12-16T18:30:00.000Z"},
+        {{2026, 12, 16, 18, 30, 5.5, "5"}, "2026-12-16T18:30:05.500Z"},
+        {{2026, 12, 16, 18, 30, 5.25, "25"}, "2026-12-16T18:30:05.250Z"},
+        {{2026, 12, 16, 18, 30, 7.001, "001"}, "2026-12-16T18:30:07.001Z"},
+        {{2026, 12, 31, 23, 59, 59.9996, "9996"}, "2026-12-31T23:59:59.999Z"}, // never into the next second
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatIsoUtcMilliseconds(c.Time), c.Expected);
+    }
+}
 
 TEST(OptionParser, ReadsValuesFlagsAndBothSpellings)
 {

@@ -211,13 +211,13 @@ TEST_F(CliProcess, RefusesAStationFileOutOfRange)
 
 // Frequencies beyond the radio bands are refused by every command that
 // takes one, before anything is computed; the bands' edges are taken.
+// (windows and track compute no Doppler shift and do not take --freq.)
 TEST_F(CliProcess, RefusesFrequenciesOutsideOneMegahertzTo300Gigahertz)
 {
     const std::vector<std::vector<std::string>> commands = {
         {"azel", "--at", "2026-12-16T18:30", "--format", "csv"},
         {"table", "--start", "2026-12-16T00:00", "--hours", "1", "--step", "30", "--format", "csv"},
-        {"windows", "--from", "2026-12-16", "--days", "1"},
-        {"track", "--dry-run", "--once"},
+        {"snr"},
     };
     const struct {
         const char* Freq;

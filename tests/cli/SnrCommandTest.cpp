@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -131,6 +133,45 @@ TEST(SnrCommand, StartValuesAndOptions)
     }
 }
 
+TEST(SnrCommand, FrequencyByRadarEquation)
+{
+    const struct {
+        const char* Name;
+        std::vector<std::string> Options;
+        std::string Band;
+        double PathLossDb;
+    } cases[] = {
+        {"a band of the table by the equation", {"--freq", "144"}, "144 MHz", 250.786},
+        {"a band the table lacks", {"--freq", "10368"}, "10368 MHz", 287.933},
+        {"a fraction of a MHz", {"--freq", "1296.1"}, "1296.1 MHz", 269.871 + 20 * std::log10(1296.1 / 1296)},
+        {"at another distance", {"--freq", "144", "--distance-km", "406700"}, "144 MHz at 406700 km", 253.079},
+        {"path loss given beside it wins", {"--freq", "144", "--path-loss", "252"}, "144 MHz", 252},
+        {"the band table is left as it is", {"--band", "144"}, "144 MHz", 251.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CliSandbox sandbox;
+        std::vector<std::string> args = {"snr", "--format", "json"};
+        args.insert(args.end(), c.Options.begin(), c.Options.end());
+        const CliResult result = sandbox.Run(args);
+        ASSERT_EQ(result.Status, 0) << result.Err;
+        const json out = json::parse(result.Out);
+        EXPECT_EQ(out["inputs"]["band"].get<std::string>(), c.Band);
+        EXPECT_NEAR(out["inputs"]["path_loss_db"].get<double>(), c.PathLossDb, 1e-3);
+    }
+}
+
+TEST(SnrCommand, HelpStatesTheRadarEquation)
+{
+    CliSandbox sandbox;
+    const CliResult result = sandbox.Run({"snr", "--help"});
+    ASSERT_EQ(result.Status, 0) << result.Err;
+    for (const char* part : {"--freq MHZ", "--distance-km KM", "L = 10 log10((4 pi)^3 r^4 / (lambda^2 eta pi R^2))",
+                             "R = 1737.4 km", "eta = 0.065", "default 356400 km", "0.6 to 1.1 dB above"}) {
+        EXPECT_NE(result.Out.find(part), std::string::npos) << part;
+    }
+}
+
 TEST(SnrCommand, TextNamesEveryInputAndResultWithItsUnit)
 {
     CliSandbox sandbox;
@@ -140,9 +181,50 @@ TEST(SnrCommand, TextNamesEveryInputAndResultWithItsUnit)
     for (const LinkBudgetInput& input : LinkBudgetInputs) {
         EXPECT_NE(result.Out.find(input.Caption), std::string::npos) << input.Caption;
     }
-    for (const char* line : {"Path Loss (Perigee)           251,5   dB", "Signal to noise", "Noise power"}) {
+    for (const char* line : {"Path Loss (Perigee)          251,50   dB", "Signal to noise", "Noise power"}) {
         EXPECT_NE(result.Out.find(line), std::string::npos) << line << "\n" << result.Out;
     }
+}
+
+// Text for people to 0.01 dB (and K) as the window shows the results; JSON
+// keeps every digit.
+TEST(SnrCommand, TextRoundsAsTheWindow)
+{
+    CliSandbox sandbox;
+    const std::vector<std::string> common = {"snr", "--freq", "10368", "--receive-gain", "40.123"};
+    const CliResult text = sandbox.Run(common);
+    std::vector<std::string> asJson = common;
+    asJson.insert(asJson.end(), {"--format", "json"});
+    const CliResult js = sandbox.Run(asJson);
+    ASSERT_EQ(text.Status, 0) << text.Err;
+    ASSERT_EQ(js.Status, 0) << js.Err;
+    const json out = json::parse(js.Out);
+    const struct {
+        const char* Label;
+        double Value;
+        const char* Unit;
+    } rows[] = {
+        {"Path Loss (Perigee)", out["inputs"]["path_loss_db"].get<double>(), "dB"},
+        {"Receive Antenna Gain", 40.123, "dBi"},
+        {"Transmit power", out["results"]["transmit_power_dbw"].get<double>(), "dBW"},
+        {"System temperature", out["results"]["system_temperature_k"].get<double>(), "K"},
+        {"Noise power", out["results"]["noise_power_dbw"].get<double>(), "dBW"},
+        {"Signal to noise", out["results"]["signal_to_noise_db"].get<double>(), "dB"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Label);
+        char cell[64];
+        std::snprintf(cell, sizeof cell, "%.2f", row.Value);
+        const std::size_t at = text.Out.find(row.Label);
+        ASSERT_NE(at, std::string::npos) << text.Out;
+        const std::string line = text.Out.substr(at, text.Out.find('\n', at) - at);
+        EXPECT_NE(line.find(" " + std::string(cell) + " "), std::string::npos) << line;
+        EXPECT_TRUE(line.ends_with(std::string(" ") + row.Unit)) << line;
+    }
+    // As given: the inputs in other units.
+    EXPECT_NE(text.Out.find(" 750 "), std::string::npos) << text.Out;
+    EXPECT_NE(text.Out.find(" 287.93 "), std::string::npos) << text.Out;
+    EXPECT_GT(out["inputs"]["path_loss_db"].dump().size(), 8u) << "JSON at full precision";
 }
 
 TEST(SnrCommand, Errors)
@@ -174,6 +256,14 @@ TEST(SnrCommand, Errors)
         {"settings file is a directory", {"snr", "--settings", "folder"}, 1,
          "quelmar-cli: --settings: Cannot open file $DIR/folder: Is a directory\n"},
         {"settings file without a name", {"snr", "--settings="}, 2, "quelmar-cli: --settings: needs a file name\n"},
+        {"band and frequency", {"snr", "--band", "144", "--freq", "144"}, 2,
+         "quelmar-cli: --freq: give either --band or --freq\n"},
+        {"frequency beyond the radio bands", {"snr", "--freq", "400000"}, 2,
+         "quelmar-cli: --freq: \"400000\" lies outside 1 to 300000 MHz (300 GHz)\n"},
+        {"distance without frequency", {"snr", "--distance-km", "384400"}, 2,
+         "quelmar-cli: --distance-km: needs --freq (the band table is for the perigee)\n"},
+        {"distance in metres", {"snr", "--freq", "144", "--distance-km", "384400000"}, 2,
+         "quelmar-cli: --distance-km: \"384400000\" lies outside 340000 to 410000 km\n"},
         {"bad option before a bad file", {"snr", "--settings", "bad.dat", "--band", "6"}, 2,
          "quelmar-cli: --band: \"6\" is not a band of the table (144, 432, 1296 or 2304)\n"},
     };

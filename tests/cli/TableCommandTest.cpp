@@ -495,6 +495,37 @@ TEST(TableCommand, NowStartsOnTheCurrentMinute)
     EXPECT_EQ(now.Out, given.Out);
 }
 
+// A date alone starts at its midnight, as windows --from takes it; so does
+// azel --at.
+TEST(TableCommand, DateAloneIsItsMidnight)
+{
+    const struct {
+        const char* Name;
+        std::vector<std::string> DateAlone;
+        std::vector<std::string> Midnight;
+    } cases[] = {
+        {"table --start", {"table", "--start", "2026-12-16", "--hours", "2", "--step", "10", "--all", "--format", "csv"},
+         {"table", "--start", "2026-12-16T00:00", "--hours", "2", "--step", "10", "--all", "--format", "csv"}},
+        {"table --start, a leap day", {"table", "--start", "2028-02-29", "--hours", "1", "--step", "30", "--all"},
+         {"table", "--start", "2028-02-29 00:00", "--hours", "1", "--step", "30", "--all"}},
+        {"azel --at", {"azel", "--at", "2026-12-16", "--format", "json"},
+         {"azel", "--at", "2026-12-16T00:00:00Z", "--format", "json"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CliSandbox sandbox;
+        const CliResult alone = sandbox.Run(c.DateAlone);
+        const CliResult midnight = sandbox.Run(c.Midnight);
+        ASSERT_EQ(alone.Status, 0) << alone.Err;
+        ASSERT_EQ(midnight.Status, 0) << midnight.Err;
+        EXPECT_EQ(alone.Out, midnight.Out);
+    }
+    CliSandbox sandbox;
+    const CliResult noDate = sandbox.Run({"table", "--start", "2026-02-30", "--hours", "1", "--step", "10"});
+    EXPECT_EQ(noDate.Status, 2);
+    EXPECT_EQ(noDate.Err, "quelmar-cli: --start: \"2026-02-30\" is not a date of the calendar\n");
+}
+
 // The program's PDF under a file size limit, as a full disk stops it: the
 // failure and its cause are reported and no file is left, the temporary ones
 // included. As a process, because the limit applies to the whole process.

@@ -1,6 +1,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -41,6 +42,14 @@ UtcTime MoonUp()
     return {};
 }
 
+// An angle of a move line: to 0.01 degree.
+std::string Hundredths(double degrees)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", degrees);
+    return text;
+}
+
 AzEl SeriesMoon(const UtcTime& time, int station)
 {
     const std::array<Station, 2> stations{Station{52.812, -6.396, 0}, Station{-33.9, -151.2, 0}};
@@ -68,6 +77,7 @@ TEST(TrackCommandTest, UsageErrors)
         {{"track", "--rotctld", "h", "--min-elevation", "91"}, "--min-elevation: \"91\" lies outside -90 to 90"},
         {{"track", "--rotctld", "h", "--model", "exact"}, "--model"},
         {{"track", "--rotctld", "h", "--station1", "XX99"}, "--station1"},
+        {{"track", "--rotctld", "h", "--freq", "1296"}, "--freq: unknown option"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -96,12 +106,12 @@ TEST(TrackCommandTest, DryRunOnceShowsTheMove)
                          "33.9S,151.2E", "--track-station", station == 0 ? "1" : "2"});
         ASSERT_EQ(result.Status, 0) << result.Err;
         const std::string move = CommandText({CommandKind::SetPosition, moon});
-        const std::string expected = "would send: \\dump_state\nwould send: p\nwould send: " + move +
-                                     "\nwould send: p\n" + FormatIsoUtc(sandbox.Now) + "  moon az " +
-                                     FormatDegrees(moon.Azimuth) + " el " + FormatDegrees(moon.Elevation) +
-                                     "  commanded az " + FormatDegrees(moon.Azimuth) + " el " +
-                                     FormatDegrees(moon.Elevation) + "  reported az " + FormatDegrees(moon.Azimuth) +
-                                     " el " + FormatDegrees(moon.Elevation) + "\n";
+        const std::string expected = "would send: \\dump_state\nwould send: p\nwould send: " + move
+                                     + "\nwould send: p\n" + FormatIsoUtcMilliseconds(sandbox.Now) + "  moon az "
+                                     + Hundredths(moon.Azimuth) + " el " + Hundredths(moon.Elevation)
+                                     + "  commanded az " + Hundredths(moon.Azimuth) + " el "
+                                     + Hundredths(moon.Elevation) + "  reported az " + Hundredths(moon.Azimuth) + " el "
+                                     + Hundredths(moon.Elevation) + "\n";
         EXPECT_EQ(result.Out, expected);
     }
 }

@@ -116,6 +116,7 @@ TEST(WindowsCommandTest, UsageErrors)
         {Args({"--from", "2026-02-29"}), "quelmar-cli: --from: \"2026-02-29\" is not a date of the calendar\n"},
         {Args({"--min-elevation", "5", "--min-elevation2", "10"}),
          "quelmar-cli: --min-elevation: give it alone or --min-elevation1/--min-elevation2, not both\n"},
+        {Args({"--freq", "1296"}), "quelmar-cli: --freq: unknown option\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

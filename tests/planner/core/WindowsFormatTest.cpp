@@ -1,5 +1,6 @@
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -91,12 +92,49 @@ TEST(WindowsFormatTest, JsonKeysAndValues)
 TEST(WindowsFormatTest, TextMarksCutWindows)
 {
     const std::vector<std::string> lines = Lines(FormatWindowsText(TwoWindows()));
-    ASSERT_EQ(3u, lines.size());
+    ASSERT_EQ(6u, lines.size());
     EXPECT_EQ("<2025-03-01T00:00:00Z  2025-03-01T03:00:30Z ", lines[1].substr(0, 44));
     EXPECT_NE(std::string::npos, lines[1].find("  180.5"));
     EXPECT_NE(std::string::npos, lines[1].find("  370123  "));
     EXPECT_EQ(" 2025-03-02T07:00:59Z  2025-03-03T00:00:00Z>", lines[2].substr(0, 44));
+    // The marks explained below the table.
+    EXPECT_EQ("", lines[3]);
+    EXPECT_EQ("< the window was open already at the span's start and is cut there", lines[4]);
+    EXPECT_EQ("> the window is still open at the span's end and is cut there", lines[5]);
     EXPECT_EQ("No common window in the span.\n", FormatWindowsText({}));
+    std::vector<CommonWindow> uncut = TwoWindows();
+    uncut[0].CutAtStart = false;
+    uncut[1].CutAtEnd = false;
+    EXPECT_EQ(3u, Lines(FormatWindowsText(uncut)).size()) << "no marks, no explanation";
+}
+
+// Each heading sits over its column: the times' headings where the times
+// begin, the figures' headings ending where their digits end; angles to
+// 0.01 degree.
+TEST(WindowsFormatTest, TextHeadingsSitOverTheirColumns)
+{
+    const std::vector<std::string> lines = Lines(FormatWindowsText(TwoWindows()));
+    ASSERT_GE(lines.size(), 2u);
+    const std::string& heading = lines[0];
+    const std::string& row = lines[1];
+    EXPECT_EQ(heading.find("Start (UTC)"), row.find("2025-03-01T00:00:00Z"));
+    EXPECT_EQ(heading.find("End (UTC)"), row.find("2025-03-01T03:00:30Z"));
+    const struct {
+        const char* Heading;
+        const char* Figure;
+    } columns[] = {
+        {"Minutes", "180.5"},      {"Max el 1", "12.35"},      {"Max el 2", "-0.10"},
+        {"Distance km", "370123"}, {"Extra loss dB", " 0.66"}, {"Moon-Sun deg", "95.50"},
+    };
+    for (const auto& c : columns) {
+        SCOPED_TRACE(c.Heading);
+        const std::size_t h = heading.find(c.Heading);
+        const std::size_t f = row.find(c.Figure);
+        ASSERT_NE(h, std::string::npos) << heading;
+        ASSERT_NE(f, std::string::npos) << row;
+        EXPECT_EQ(h + std::string_view(c.Heading).size(), f + std::string_view(c.Figure).size()) << heading << "\n"
+                                                                                                 << row;
+    }
 }
 
 } // namespace
