@@ -1,6 +1,7 @@
 #include "tracking/TrackingWindow.h"
 
 #include "ephemeris/Ephemeris.h"
+#include "platform/ModelChoice.h"
 #include "tracking/core/MoonSource.h"
 #include "tracking/core/TrackingSession.h"
 
@@ -35,6 +36,8 @@ const QString ModelKey = QStringLiteral("Tracking/Model");
 const QString DeadbandKey = QStringLiteral("Tracking/Deadband");
 const QString MinElevationKey = QStringLiteral("Tracking/MinElevation");
 const QString ParkKey = QStringLiteral("Tracking/Park");
+// The window's own model choice (see OpeningModel).
+const QString SettingsGroup = QStringLiteral("Tracking");
 
 QString Degrees(const AzEl& position)
 {
@@ -104,8 +107,10 @@ void TrackingWindow::Mailbox::Post(std::function<void(TrackingWindow&)> call)
             Window, [window = Window, call = std::move(call)] { call(*window); }, Qt::QueuedConnection);
 }
 
-TrackingWindow::TrackingWindow(QWidget* parent, StationsSource stations)
-    : QWidget(parent, Qt::Window), stations_(std::move(stations))
+TrackingWindow::TrackingWindow(QWidget* parent, StationsSource stations, EphemerisModel azelModel)
+    : QWidget(parent, Qt::Window)
+    , stations_(std::move(stations))
+    , azelModel_(azelModel)
 {
     setObjectName(QStringLiteral("TrackingWindow"));
     setWindowTitle(tr("Rotator tracking"));
@@ -206,6 +211,15 @@ void TrackingWindow::ReadSettings()
     deadband_->setValue(s.DeadbandDeg);
     minElevation_->setValue(s.MinElevationDeg);
     park_->setText(s.Park);
+    FollowModel(azelModel_);
+}
+
+void TrackingWindow::FollowModel(EphemerisModel azelModel)
+{
+    if (Running())
+        return;
+    azelModel_ = azelModel;
+    model_->setCurrentIndex(OpeningModel(SettingsGroup, azelModel) == EphemerisModel::Precise ? 0 : 1);
 }
 
 TrackingWindowSettings TrackingWindow::CurrentSettings() const
@@ -268,6 +282,7 @@ void TrackingWindow::Start()
         return;
     }
     SaveTrackingSettings(s);
+    RememberModel(SettingsGroup, s.Precise ? EphemerisModel::Precise : EphemerisModel::Series, azelModel_);
 
     const std::array<Station, 2> stations = stations_ ? stations_() : std::array<Station, 2>{};
     ModelOptions model;
@@ -409,13 +424,16 @@ void TrackingWindow::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-TrackingWindow* ShowTrackingWindow(QWidget* parent, StationsSource stations)
+TrackingWindow* ShowTrackingWindow(QWidget* parent, StationsSource stations, EphemerisModel azelModel)
 {
     auto* window = parent ? parent->findChild<TrackingWindow*>(QStringLiteral("TrackingWindow"),
                                                                Qt::FindDirectChildrenOnly)
                           : nullptr;
+    // Opened again: the AZ/EL window's model may have changed meanwhile.
+    if (window && !window->isVisible())
+        window->FollowModel(azelModel);
     if (!window)
-        window = new TrackingWindow(parent, std::move(stations));
+        window = new TrackingWindow(parent, std::move(stations), azelModel);
     window->show();
     window->raise();
     window->activateWindow();

@@ -57,7 +57,9 @@ class TrackingWindow : public QWidget {
     Q_OBJECT
 
 public:
-    TrackingWindow(QWidget* parent, StationsSource stations);
+    // azelModel: the AZ/EL window's model, the one shown unless the user chose
+    // another here against it.
+    TrackingWindow(QWidget* parent, StationsSource stations, EphemerisModel azelModel = EphemerisModel::Series);
     ~TrackingWindow() override;
 
     bool Running() const { return worker_.joinable(); }
@@ -68,6 +70,10 @@ public:
 
     void Start();
     void Stop();
+
+    // Shows the model the window opens with for this AZ/EL model (not while
+    // tracking runs).
+    void FollowModel(EphemerisModel azelModel);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -95,6 +101,7 @@ private:
     };
 
     StationsSource stations_;
+    EphemerisModel azelModel_;
     QLineEdit* host_ = nullptr;
     QSpinBox* port_ = nullptr;
     QComboBox* station_ = nullptr;
@@ -123,4 +130,5 @@ private:
 
 // Shows the one tracking window of `parent` (making it on first use), in
 // front. The AZ/EL window passes a source that reads its ephemeris state.
-TrackingWindow* ShowTrackingWindow(QWidget* parent, StationsSource stations);
+// azelModel: the AZ/EL window's model now, followed by a window that opens.
+TrackingWindow* ShowTrackingWindow(QWidget* parent, StationsSource stations, EphemerisModel azelModel);

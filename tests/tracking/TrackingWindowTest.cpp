@@ -19,6 +19,7 @@
 #include "QStringPrinter.h"
 #include "ScopedAppState.h"
 #include "ephemeris/Ephemeris.h"
+#include "platform/ModelChoice.h"
 #include "tracking/TrackingWindow.h"
 
 namespace {
@@ -137,6 +138,30 @@ TEST_F(TrackingWindowTest, SettingsAreRememberedForTheUser)
     EXPECT_EQ(again.findChild<QLineEdit*>(QStringLiteral("park"))->text(), QStringLiteral("180,5"));
 }
 
+// The window opens with the AZ/EL window's model; one chosen here (and used)
+// holds until the AZ/EL window's model is chosen again.
+TEST_F(TrackingWindowTest, OpensWithTheAzElModelUnlessChosenHere)
+{
+    const auto opened = [](EphemerisModel azel) {
+        const StationsSource stations = [] { return Stations; };
+        TrackingWindow window(nullptr, stations, azel);
+        return window.findChild<QComboBox*>(QStringLiteral("model"))->currentText();
+    };
+    EXPECT_EQ(opened(EphemerisModel::Precise), QStringLiteral("precise"));
+    EXPECT_EQ(opened(EphemerisModel::Series), QStringLiteral("classic series"));
+
+    {
+        auto window = Window(FakeDaemon::UnusedPort());
+        window->findChild<QComboBox*>(QStringLiteral("model"))->setCurrentIndex(0);
+        window->Start();
+        window->Stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!window->Running(), 5000);
+    }
+    EXPECT_EQ(opened(EphemerisModel::Series), QStringLiteral("precise")) << "the choice made here";
+    ForgetOwnModels(); // the AZ/EL window's model was chosen
+    EXPECT_EQ(opened(EphemerisModel::Series), QStringLiteral("classic series"));
+}
+
 // The network's waits happen on the worker: a reply timeout far longer than
 // Start and Stop may take shows that neither waits for it.
 TEST_F(TrackingWindowTest, FaultsAreShownInWordsWhileTheWindowStaysResponsive)
@@ -207,8 +232,12 @@ TEST_F(TrackingWindowTest, ShowTrackingWindowKeepsOneWindowPerParent)
 {
     QWidget parent;
     int reads = 0;
-    TrackingWindow* first = ShowTrackingWindow(&parent, [&] { ++reads; return Stations; });
-    TrackingWindow* second = ShowTrackingWindow(&parent, [&] { ++reads; return Stations; });
+    const StationsSource counted = [&] {
+        ++reads;
+        return Stations;
+    };
+    TrackingWindow* first = ShowTrackingWindow(&parent, counted, EphemerisModel::Series);
+    TrackingWindow* second = ShowTrackingWindow(&parent, counted, EphemerisModel::Series);
     EXPECT_EQ(first, second);
     EXPECT_TRUE(first->isVisible());
     EXPECT_TRUE(first->isWindow());
