@@ -7,6 +7,7 @@
 
 #include "ephemeris/Ephemeris.h"
 #include "platform/AppContext.h"
+#include "platform/ModelChoice.h"
 
 const QString AzElMenu::ClassicText = QStringLiteral("Classic series");
 const QString AzElMenu::PreciseText = QStringLiteral("Precise (ERFA)");
@@ -40,9 +41,11 @@ void SaveAzElModel(EphemerisModel model)
 
 AzElMenu::AzElMenu(QWidget* window, AppContext& context)
     : QObject(window)
+    , context_(context)
     , menu_(new QMenu(window))
     , model_(LoadAzElModel())
 {
+    context_.model = model_;
     setObjectName(QStringLiteral("AzElMenu"));
     menu_->setObjectName(QStringLiteral("AzElContextMenu"));
 
@@ -82,7 +85,9 @@ void AzElMenu::SetModel(EphemerisModel model)
         return;
     }
     model_ = model;
+    context_.model = model;
     SaveAzElModel(model);
+    ForgetOwnModels();
     emit modelChanged(model);
 }
 

@@ -21,15 +21,17 @@ struct EphemerisState;
 class AzElMenu : public QObject {
     Q_OBJECT
 public:
-    // Builds the menu for window (its parent) and reads the stored choice.
+    // Builds the menu for window (its parent) and reads the stored choice,
+    // which becomes the model of context.
     // context: the application context of window; its windows (what the
     // program registered) follow the model entries, and work from its
     // stations.
     AzElMenu(QWidget* window, AppContext& context);
 
     EphemerisModel Model() const { return model_; }
-    // Takes the model, stores the choice, checks its entry and emits
-    // modelChanged when it differs from the one in force.
+    // Takes the model, stores the choice, makes it the context's model (the
+    // other windows' default), checks its entry and emits modelChanged when it
+    // differs from the one in force.
     void SetModel(EphemerisModel model);
 
     // Opens the menu at a global position without waiting for it.
@@ -47,6 +49,7 @@ signals:
     void modelChanged(EphemerisModel model);
 
 private:
+    AppContext& context_;
     QMenu* menu_;
     QAction* classic_;
     QAction* precise_;

@@ -24,6 +24,7 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QSaveFile>
+#include <QSettings>
 #include <QScreen>
 #include <QSpinBox>
 #include <QSvgGenerator>
@@ -43,6 +44,7 @@
 #include "planner/core/WindowsFormat.h"
 #include "platform/Clock.h"
 #include "platform/ErrorBox.h"
+#include "platform/ModelChoice.h"
 #include "platform/UtcDateTime.h"
 
 // The chart view that reports where on the time axis the mouse hovers or clicks.
@@ -121,7 +123,27 @@ protected:
     bool focusNextPrevChild(bool next) override { return QAbstractSpinBox::focusNextPrevChild(next); }
 };
 
+const QString PlannerWindow::SettingsGroup = QStringLiteral("Planner");
+
 namespace {
+
+const QString DaysKey = QStringLiteral("Planner/Days");
+const QString MinElevationKeys[2] = {QStringLiteral("Planner/MinElevation1"), QStringLiteral("Planner/MinElevation2")};
+const QString FrequencyKey = QStringLiteral("Planner/Frequency");
+
+QSettings UserSettings()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quelmar"),
+                     QStringLiteral("Quelmar"));
+}
+
+// A stored number, or fallback where none (or no number) is stored.
+double StoredNumber(const QSettings& settings, const QString& key, double fallback)
+{
+    bool ok = false;
+    const double value = settings.value(key).toDouble(&ok);
+    return ok && std::isfinite(value) ? value : fallback;
+}
 
 const QString CutMark = QStringLiteral(" (cut)");
 
@@ -307,6 +329,8 @@ PlannerWindow::PlannerWindow(QWidget* parent, AppContext& context)
     : TForm(parent, context)
 {
     BuildDesign();
+    // Before the controls are connected: what is read is no change to store.
+    ReadSettings();
     ConnectControls();
     Recompute();
 }
@@ -454,6 +478,36 @@ void PlannerWindow::LayOut()
     layout->addWidget(table_, 2);
 }
 
+void PlannerWindow::ReadSettings()
+{
+    // The spin boxes keep what is stored within their ranges.
+    const QSettings settings = UserSettings();
+    daysSpin_->setValue(static_cast<int>(StoredNumber(settings, DaysKey, daysSpin_->value())));
+    for (std::size_t i = 0; i < 2; ++i) {
+        minElevation_[i]->setValue(StoredNumber(settings, MinElevationKeys[i], minElevation_[i]->value()));
+    }
+    frequencySpin_->setValue(StoredNumber(settings, FrequencyKey, frequencySpin_->value()));
+    FollowModel();
+}
+
+void PlannerWindow::SaveSettings() const
+{
+    {
+        QSettings settings = UserSettings();
+        settings.setValue(DaysKey, daysSpin_->value());
+        for (std::size_t i = 0; i < 2; ++i) {
+            settings.setValue(MinElevationKeys[i], minElevation_[i]->value());
+        }
+        settings.setValue(FrequencyKey, frequencySpin_->value());
+    }
+    RememberModel(SettingsGroup, static_cast<EphemerisModel>(modelBox_->currentData().toInt()), Context().model);
+}
+
+void PlannerWindow::FollowModel()
+{
+    modelBox_->setCurrentIndex(modelBox_->findData(static_cast<int>(OpeningModel(SettingsGroup, Context().model))));
+}
+
 void PlannerWindow::ConnectControls()
 {
     connect(dateEdit_, &QDateEdit::dateChanged, this, [this] {
@@ -477,6 +531,14 @@ void PlannerWindow::ConnectControls()
     connect(saveChartButton_, &QPushButton::clicked, this, &PlannerWindow::SaveChartClick);
     connect(saveListButton_, &QPushButton::clicked, this, &PlannerWindow::SaveListClick);
     connect(nowTimer_, &QTimer::timeout, this, &PlannerWindow::UpdateNowLine);
+
+    // What the user sets is there again in the next Planner.
+    connect(daysSpin_, &QSpinBox::valueChanged, this, &PlannerWindow::SaveSettings);
+    for (QDoubleSpinBox* spin : minElevation_) {
+        connect(spin, &QDoubleSpinBox::valueChanged, this, &PlannerWindow::SaveSettings);
+    }
+    connect(modelBox_, &QComboBox::currentIndexChanged, this, &PlannerWindow::SaveSettings);
+    connect(frequencySpin_, &QDoubleSpinBox::valueChanged, this, &PlannerWindow::SaveSettings);
 }
 
 void PlannerWindow::FormActivate()
@@ -870,6 +932,10 @@ PlannerWindow* ShowPlannerWindow(QWidget* parent, AppContext& context)
 {
     // The one Planner of parent is its child, and goes with it.
     auto* window = parent->findChild<PlannerWindow*>(QStringLiteral("PlannerWindow"), Qt::FindDirectChildrenOnly);
+    if (window != nullptr && !window->isVisible()) {
+        // Opened again: the AZ/EL window's model may have changed meanwhile.
+        window->FollowModel();
+    }
     if (window == nullptr) {
         window = new PlannerWindow(parent, context);
         window->setWindowFlag(Qt::Window);

@@ -68,6 +68,13 @@ public:
     double AxisHours(long long utcSecond) const;
     long long AxisSecond(double hours) const;
 
+    // Shows the model the window opens with: the AZ/EL window's, or the one
+    // chosen here against it (see OpeningModel).
+    void FollowModel();
+
+    // The group of the window's settings in the user's configuration.
+    static const QString SettingsGroup;
+
     // The plot step, seconds.
     static constexpr int PlotStepSeconds = 60;
 
@@ -82,6 +89,8 @@ private:
     void BuildChartView();
     void BuildTable();
     void LayOut();
+    void ReadSettings();
+    void SaveSettings() const;
     void ConnectControls();
     PlanRequest RequestFromControls() const;
     void Recompute();

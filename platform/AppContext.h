@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ephemeris/Ephemeris.h"
+#include "ephemeris/Sky.h"
 #include "platform/ErrorBox.h"
 #include "platform/Form.h"
 
@@ -45,6 +46,9 @@ public:
     AppContext& operator=(const AppContext&) = delete;
 
     EphemerisState ephemeris;           ///< the stations and the instant the windows share
+    // The AZ/EL window's model (its context menu): the one other windows
+    // show when they open, unless the user chose another in them.
+    EphemerisModel model = EphemerisModel::Series;
     const Clock* clock = nullptr;       ///< not owned; nullptr: the system clock
     ErrorReporter errorReporter;        ///< empty: the modal error box
     NoticeReporter printNoticeReporter; ///< empty: a box that does not wait for an answer

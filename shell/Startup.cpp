@@ -25,7 +25,8 @@ void RegisterWindows(AppContext& context)
     context.windows = {
         {QStringLiteral("Rotator tracking…"), QStringLiteral("RotatorTrackingAction"),
          [](QWidget* parent, AppContext& windowContext) {
-             ShowTrackingWindow(parent, [&windowContext] { return StationsOf(windowContext.ephemeris); });
+             const StationsSource stations = [&windowContext] { return StationsOf(windowContext.ephemeris); };
+             ShowTrackingWindow(parent, stations, windowContext.model);
          }},
         {QStringLiteral("Planner…"), QStringLiteral("PlannerAction"),
          [](QWidget* parent, AppContext& windowContext) { ShowPlannerWindow(parent, windowContext); }},

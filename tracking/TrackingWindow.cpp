@@ -1,24 +1,34 @@
 #include "tracking/TrackingWindow.h"
 
+#include "common/UtcSeconds.h"
 #include "ephemeris/Ephemeris.h"
+#include "platform/ModelChoice.h"
 #include "tracking/core/MoonSource.h"
+#include "tracking/core/TrackedStation.h"
 #include "tracking/core/TrackingSession.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <cmath>
+#include <exception>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -35,6 +45,13 @@ const QString ModelKey = QStringLiteral("Tracking/Model");
 const QString DeadbandKey = QStringLiteral("Tracking/Deadband");
 const QString MinElevationKey = QStringLiteral("Tracking/MinElevation");
 const QString ParkKey = QStringLiteral("Tracking/Park");
+const QString ParkOnStopKey = QStringLiteral("Tracking/ParkOnStop");
+// The window's own model choice (see OpeningModel).
+const QString SettingsGroup = QStringLiteral("Tracking");
+// How far ahead the next moonrise is looked for, days.
+constexpr int MoonriseSearchDays = 30;
+// Lines kept for a message of the state, so that one that wraps moves nothing.
+constexpr int MessageLines = 3;
 
 QString Degrees(const AzEl& position)
 {
@@ -43,11 +60,38 @@ QString Degrees(const AzEl& position)
              QString::fromStdString(FormatDegrees(position.Elevation)));
 }
 
+// "52.8120° N, 6.3960° E, locator JO32et" (longitudes are kept west positive).
+QString StationText(const Station& station)
+{
+    return QStringLiteral("%1° %2, %3° %4, locator %5")
+        .arg(std::abs(station.Latitude), 0, 'f', 4)
+        .arg(station.Latitude < 0 ? QStringLiteral("S") : QStringLiteral("N"))
+        .arg(std::abs(station.Longitude), 0, 'f', 4)
+        .arg(station.Longitude > 0 ? QStringLiteral("W") : QStringLiteral("E"))
+        .arg(QString::fromStdString(LocatorOf(station)));
+}
+
+// "2026-12-17 04:12 UTC".
+QString MinuteText(long long utcSecond)
+{
+    QString text = QString::fromStdString(IsoUtcText(utcSecond, false));
+    text.replace(QLatin1Char('T'), QLatin1Char(' '));
+    text.chop(1); // the Z
+    return text + QStringLiteral(" UTC");
+}
+
+long long NowSecond()
+{
+    return UtcSecondOf(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
+}
+
 // A label of the live state whose text assistive technology reads too.
-QLabel* StateLabel(const QString& objectName, const QString& text)
+QLabel* StateLabel(const QString& objectName, const QString& text, const QString& accessibleName = {})
 {
     auto* label = new QLabel(text);
     label->setObjectName(objectName);
+    if (!accessibleName.isEmpty())
+        label->setAccessibleName(accessibleName);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setWordWrap(true);
     return label;
@@ -66,6 +110,7 @@ TrackingWindowSettings LoadTrackingSettings()
     s.DeadbandDeg = std::clamp(settings.value(DeadbandKey, s.DeadbandDeg).toDouble(), 0.0, 45.0);
     s.MinElevationDeg = std::clamp(settings.value(MinElevationKey, s.MinElevationDeg).toDouble(), -90.0, 90.0);
     s.Park = settings.value(ParkKey, s.Park).toString();
+    s.ParkOnStop = settings.value(ParkOnStopKey, s.ParkOnStop).toBool();
     return s;
 }
 
@@ -79,6 +124,7 @@ void SaveTrackingSettings(const TrackingWindowSettings& s)
     settings.setValue(DeadbandKey, s.DeadbandDeg);
     settings.setValue(MinElevationKey, s.MinElevationDeg);
     settings.setValue(ParkKey, s.Park);
+    settings.setValue(ParkOnStopKey, s.ParkOnStop);
 }
 
 std::optional<AzEl> ParsePark(const QString& text)
@@ -104,8 +150,10 @@ void TrackingWindow::Mailbox::Post(std::function<void(TrackingWindow&)> call)
             Window, [window = Window, call = std::move(call)] { call(*window); }, Qt::QueuedConnection);
 }
 
-TrackingWindow::TrackingWindow(QWidget* parent, StationsSource stations)
-    : QWidget(parent, Qt::Window), stations_(std::move(stations))
+TrackingWindow::TrackingWindow(QWidget* parent, StationsSource stations, EphemerisModel azelModel)
+    : QWidget(parent, Qt::Window)
+    , stations_(std::move(stations))
+    , azelModel_(azelModel)
 {
     setObjectName(QStringLiteral("TrackingWindow"));
     setWindowTitle(tr("Rotator tracking"));
@@ -114,10 +162,14 @@ TrackingWindow::TrackingWindow(QWidget* parent, StationsSource stations)
     setMinimumWidth(440);
     new QVBoxLayout(this);
     BuildFields();
+    BuildManual();
     BuildState();
     ReadSettings();
     ShowIdle();
     connect(startStop_, &QPushButton::clicked, this, &TrackingWindow::StartOrStop);
+    connect(goTo_, &QPushButton::clicked, this, &TrackingWindow::GoToClick);
+    connect(parkNow_, &QPushButton::clicked, this, &TrackingWindow::ParkNowClick);
+    connect(follow_, &QPushButton::clicked, this, [this] { Request(ManualRequest{}); });
 }
 
 TrackingWindow::~TrackingWindow()
@@ -171,10 +223,60 @@ void TrackingWindow::BuildFields()
     park_ = new QLineEdit;
     park_->setPlaceholderText(tr("hold (or az,el such as 180,0)"));
     add(tr("Park position:"), park_, QStringLiteral("park"));
+    parkOnStop_ = new QCheckBox(tr("Park on Stop"));
+    parkOnStop_->setObjectName(QStringLiteral("parkOnStop"));
+    parkOnStop_->setAccessibleName(parkOnStop_->text());
+    form->addRow(QString(), parkOnStop_);
 
     startStop_ = new QPushButton;
     startStop_->setObjectName(QStringLiteral("startStop"));
     form->addRow(startStop_);
+    static_cast<QVBoxLayout*>(QWidget::layout())->addWidget(group);
+}
+
+// Moves of the user's own while tracking runs: the rotator stays there until
+// it is sent back to the Moon.
+void TrackingWindow::BuildManual()
+{
+    auto* group = new QGroupBox(tr("Manual"));
+    auto* rows = new QVBoxLayout(group);
+    auto* goToRow = new QHBoxLayout;
+    auto angle = [](const QString& objectName, const QString& name, double minimum, double maximum) {
+        auto* spin = new QDoubleSpinBox;
+        spin->setObjectName(objectName);
+        spin->setAccessibleName(name);
+        spin->setRange(minimum, maximum);
+        spin->setDecimals(1);
+        spin->setSuffix(QStringLiteral("°"));
+        return spin;
+    };
+    goToAzimuth_ = angle(QStringLiteral("goToAzimuth"), tr("Go to azimuth"), 0, 360);
+    goToElevation_ = angle(QStringLiteral("goToElevation"), tr("Go to elevation"), 0, 90);
+    auto button = [](const QString& text, const QString& objectName) {
+        auto* b = new QPushButton(text);
+        b->setObjectName(objectName);
+        b->setAccessibleName(text);
+        return b;
+    };
+    goTo_ = button(tr("Go to"), QStringLiteral("goTo"));
+    parkNow_ = button(tr("Park now"), QStringLiteral("parkNow"));
+    follow_ = button(tr("Follow the Moon"), QStringLiteral("followMoon"));
+    auto* azimuthLabel = new QLabel(tr("Az:"));
+    azimuthLabel->setBuddy(goToAzimuth_);
+    auto* elevationLabel = new QLabel(tr("El:"));
+    elevationLabel->setBuddy(goToElevation_);
+    goToRow->addWidget(azimuthLabel);
+    goToRow->addWidget(goToAzimuth_);
+    goToRow->addWidget(elevationLabel);
+    goToRow->addWidget(goToElevation_);
+    goToRow->addWidget(goTo_);
+    goToRow->addStretch(1);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(parkNow_);
+    buttonRow->addWidget(follow_);
+    buttonRow->addStretch(1);
+    rows->addLayout(goToRow);
+    rows->addLayout(buttonRow);
     static_cast<QVBoxLayout*>(QWidget::layout())->addWidget(group);
 }
 
@@ -188,9 +290,21 @@ void TrackingWindow::BuildState()
     lastError_ = StateLabel(QStringLiteral("lastError"), tr("none"));
     trackerState_ = StateLabel(QStringLiteral("trackerState"), QStringLiteral("-"));
     trackerState_->setAccessibleName(tr("Tracking state"));
+    trackedStation_ = StateLabel(QStringLiteral("trackedStation"), QStringLiteral("-"), tr("Tracked station"));
+    nextMoonrise_ = StateLabel(QStringLiteral("nextMoonrise"), QStringLiteral("-"), tr("Next moonrise"));
+    // Room for a message of a few lines from the start: one that wraps
+    // changes neither the window's size nor where anything else stands.
+    for (QLabel* message : {trackerState_, lastError_}) {
+        message->setFixedHeight(MessageLines * message->fontMetrics().lineSpacing());
+        message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        // Nor does a long word widen it: the whole message is in the tool tip.
+        message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
     form->addRow(tr("Connection:"), connection_);
     form->addRow(tr("Tracking:"), trackerState_);
+    form->addRow(tr("Station:"), trackedStation_);
     form->addRow(tr("Moon:"), moon_);
+    form->addRow(tr("Next moonrise:"), nextMoonrise_);
     form->addRow(tr("Rotator:"), rotator_);
     form->addRow(tr("Last error:"), lastError_);
     static_cast<QVBoxLayout*>(QWidget::layout())->addWidget(group);
@@ -206,6 +320,16 @@ void TrackingWindow::ReadSettings()
     deadband_->setValue(s.DeadbandDeg);
     minElevation_->setValue(s.MinElevationDeg);
     park_->setText(s.Park);
+    parkOnStop_->setChecked(s.ParkOnStop);
+    FollowModel(azelModel_);
+}
+
+void TrackingWindow::FollowModel(EphemerisModel azelModel)
+{
+    if (Running())
+        return;
+    azelModel_ = azelModel;
+    model_->setCurrentIndex(OpeningModel(SettingsGroup, azelModel) == EphemerisModel::Precise ? 0 : 1);
 }
 
 TrackingWindowSettings TrackingWindow::CurrentSettings() const
@@ -218,6 +342,7 @@ TrackingWindowSettings TrackingWindow::CurrentSettings() const
     s.DeadbandDeg = deadband_->value();
     s.MinElevationDeg = minElevation_->value();
     s.Park = park_->text().trimmed();
+    s.ParkOnStop = parkOnStop_->isChecked();
     return s;
 }
 
@@ -236,8 +361,37 @@ void TrackingWindow::ShowIdle()
     startStop_->setText(tr("Start"));
     startStop_->setAccessibleName(startStop_->text());
     startStop_->setEnabled(true);
-    for (QWidget* field : std::initializer_list<QWidget*>{host_, port_, station_, model_, deadband_, minElevation_, park_})
-        field->setEnabled(true);
+    EnableFields(true);
+}
+
+// The settings are fixed while tracking runs; the manual moves work only then.
+void TrackingWindow::EnableFields(bool enabled)
+{
+    for (QWidget* field :
+         std::initializer_list<QWidget*>{host_, port_, station_, model_, deadband_, minElevation_, park_, parkOnStop_})
+        field->setEnabled(enabled);
+    for (QWidget* manual : std::initializer_list<QWidget*>{goToAzimuth_, goToElevation_, goTo_, follow_})
+        manual->setEnabled(!enabled);
+    parkNow_->setEnabled(!enabled && parkPosition_.has_value());
+}
+
+void TrackingWindow::Request(const ManualRequest& request)
+{
+    if (!Running() || !requests_)
+        return;
+    std::lock_guard lock(requests_->Mutex);
+    requests_->Pending.push_back(request);
+}
+
+void TrackingWindow::GoToClick()
+{
+    Request(ManualRequest{AzEl{goToAzimuth_->value(), goToElevation_->value()}});
+}
+
+void TrackingWindow::ParkNowClick()
+{
+    if (parkPosition_)
+        Request(ManualRequest{parkPosition_});
 }
 
 void TrackingWindow::StartOrStop()
@@ -267,7 +421,12 @@ void TrackingWindow::Start()
         ShowError(tr("no host: enter where the rotator daemon runs"));
         return;
     }
+    if (s.ParkOnStop && !trackerSettings.Park) {
+        ShowError(tr("Park on Stop needs a park position (for example 180,0)"));
+        return;
+    }
     SaveTrackingSettings(s);
+    RememberModel(SettingsGroup, s.Precise ? EphemerisModel::Precise : EphemerisModel::Series, azelModel_);
 
     const std::array<Station, 2> stations = stations_ ? stations_() : std::array<Station, 2>{};
     ModelOptions model;
@@ -277,16 +436,24 @@ void TrackingWindow::Start()
     SessionSettings sessionSettings;
     sessionSettings.IntervalSeconds = intervalSeconds_;
     sessionSettings.FirstBackoffSeconds = firstBackoffSeconds_;
+    sessionSettings.ParkOnExit = s.ParkOnStop;
+    requests_ = std::make_shared<Requests>();
+    sessionSettings.Requests = [requests = requests_] {
+        std::lock_guard lock(requests->Mutex);
+        return std::exchange(requests->Pending, {});
+    };
+    parkPosition_ = trackerSettings.Park;
 
     // Nothing of a previous session stays on screen.
-    lastError_->setText(tr("none"));
+    ShowError(tr("none"));
     errorIsConnection_ = false;
     ClearPositions();
+    trackedStation_->setText(StationText(stations[static_cast<std::size_t>(which)]));
+    nextMoonrise_->setText(tr("looking for it"));
     connection_->setText(tr("connecting to %1:%2").arg(s.Host).arg(s.Port));
     startStop_->setText(tr("Stop"));
     startStop_->setAccessibleName(startStop_->text());
-    for (QWidget* field : std::initializer_list<QWidget*>{host_, port_, station_, model_, deadband_, minElevation_, park_})
-        field->setEnabled(false);
+    EnableFields(false);
 
     stop_ = std::make_shared<StopSignal>();
     mailbox_ = std::make_shared<Mailbox>();
@@ -297,6 +464,24 @@ void TrackingWindow::Start()
     const int port = s.Port;
     worker_ = std::thread([mailbox, stop, host, port, timeouts, sessionSettings, trackerSettings, stations, model,
                            which] {
+        // The next moonrise above the minimum, found again once it has passed.
+        std::optional<long long> rise;
+        const auto findRise = [&] {
+            QString text;
+            try {
+                rise = NextMoonrise(model, stations[static_cast<std::size_t>(which)], trackerSettings.MinElevationDeg,
+                                    NowSecond(), MoonriseSearchDays);
+                text = rise ? MinuteText(*rise)
+                            : QStringLiteral("none above %1° within %2 days")
+                                  .arg(trackerSettings.MinElevationDeg, 0, 'f', 1)
+                                  .arg(MoonriseSearchDays);
+            } catch (const std::exception& e) {
+                rise.reset();
+                text = QStringLiteral("cannot compute it: %1").arg(QString::fromStdString(e.what()));
+            }
+            mailbox->Post([text](TrackingWindow& window) { window.nextMoonrise_->setText(text); });
+        };
+        findRise();
         SessionObserver observer;
         observer.Connection = [mailbox](bool connected, const std::string& message) {
             const QString text = QString::fromStdString(message);
@@ -307,8 +492,10 @@ void TrackingWindow::Start()
             const TrackerEventKind kind = event.Kind;
             mailbox->Post([kind, text](TrackingWindow& window) { window.ShowEvent(kind, text); });
         };
-        observer.Tick = [mailbox](const AzEl& moon, const std::optional<AzEl>& rotator) {
+        observer.Tick = [mailbox, &rise, &findRise](const AzEl& moon, const std::optional<AzEl>& rotator) {
             mailbox->Post([moon, rotator](TrackingWindow& window) { window.ShowPositions(moon, rotator); });
+            if (rise && NowSecond() >= *rise)
+                findRise();
         };
         Tracker tracker(trackerSettings);
         RotctldClient client(host, port, timeouts, stop.get());
@@ -336,6 +523,8 @@ void TrackingWindow::Finished(const QString& failure)
         worker_.join();
     stop_.reset();
     mailbox_.reset();
+    requests_.reset();
+    parkPosition_.reset();
     if (!failure.isEmpty())
         ShowError(failure);
     connection_->setText(tr("not connected"));
@@ -351,7 +540,7 @@ void TrackingWindow::ShowConnection(bool connected, const QString& message)
         connection_->setText(message);
         // A refused or lost connection is no longer the news.
         if (errorIsConnection_)
-            lastError_->setText(tr("none"));
+            ShowError(tr("none"));
         errorIsConnection_ = false;
         return;
     }
@@ -367,6 +556,8 @@ void TrackingWindow::ShowConnection(bool connected, const QString& message)
 void TrackingWindow::ShowError(const QString& message)
 {
     lastError_->setText(message);
+    // Whole, where the lines kept for it do not hold it.
+    lastError_->setToolTip(message);
     errorIsConnection_ = false;
 }
 
@@ -381,6 +572,7 @@ void TrackingWindow::ShowEvent(TrackerEventKind kind, const QString& message)
     case TrackerEventKind::Holding:
     case TrackerEventKind::Resumed:
     case TrackerEventKind::Unwinding:
+    case TrackerEventKind::Manual:
         // What the tracker does and why, as the command line prints it.
         trackerState_->setText(message);
         return;
@@ -394,6 +586,7 @@ void TrackingWindow::ClearPositions()
     moon_->setText(QStringLiteral("-"));
     rotator_->setText(QStringLiteral("-"));
     trackerState_->setText(QStringLiteral("-"));
+    nextMoonrise_->setText(QStringLiteral("-"));
 }
 
 void TrackingWindow::ShowPositions(const AzEl& moon, const std::optional<AzEl>& rotator)
@@ -409,13 +602,24 @@ void TrackingWindow::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-TrackingWindow* ShowTrackingWindow(QWidget* parent, StationsSource stations)
+TrackingWindow* ShowTrackingWindow(QWidget* parent, StationsSource stations, EphemerisModel azelModel)
 {
     auto* window = parent ? parent->findChild<TrackingWindow*>(QStringLiteral("TrackingWindow"),
                                                                Qt::FindDirectChildrenOnly)
                           : nullptr;
-    if (!window)
-        window = new TrackingWindow(parent, std::move(stations));
+    // Opened again: the AZ/EL window's model may have changed meanwhile.
+    if (window && !window->isVisible())
+        window->FollowModel(azelModel);
+    if (!window) {
+        window = new TrackingWindow(parent, std::move(stations), azelModel);
+        // Inside the screen, as far as it goes (1024 x 768 holds it whole).
+        const QRect screen = window->screen()->availableGeometry();
+        window->adjustSize();
+        const QSize size = window->size().boundedTo(screen.size());
+        window->resize(size);
+        window->move(screen.left() + (screen.width() - size.width()) / 2,
+                     screen.top() + std::max(0, (screen.height() - size.height()) / 3));
+    }
     window->show();
     window->raise();
     window->activateWindow();

@@ -3,6 +3,7 @@
 #include "ephemeris/Sky.h"
 #include "tracking/core/RotctldProtocol.h"
 #include "tracking/core/Tracker.h"
+#include "tracking/core/TrackingSession.h"
 
 #include <QWidget>
 
@@ -13,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -37,6 +39,7 @@ struct TrackingWindowSettings {
     double DeadbandDeg = 0.5;
     double MinElevationDeg = 0;
     QString Park;                    ///< "AZ,EL", empty to hold
+    bool ParkOnStop = false;         ///< Stop sends the rotator to the park position
 };
 
 // Reads and writes them in the user's settings (QSettings, group "Tracking").
@@ -48,8 +51,10 @@ void SaveTrackingSettings(const TrackingWindowSettings& settings);
 std::optional<AzEl> ParsePark(const QString& text);
 
 // The "Rotator tracking" window: where the rotator daemon is, which station,
-// deadband, minimum elevation and park position; Start/Stop; and the live
-// state. The session runs on a worker thread, so the window never waits for
+// deadband, minimum elevation and park position (and whether Stop parks);
+// Start/Stop; while tracking, a manual "Go to", "Park now" and back to the
+// Moon; and the live state, with the tracked station and the next moonrise
+// there. The session runs on a worker thread, so the window never waits for
 // the network (not even when it closes: a worker still stopping the rotator
 // is left to finish on its own); what the worker learns reaches the window
 // as queued calls.
@@ -57,7 +62,9 @@ class TrackingWindow : public QWidget {
     Q_OBJECT
 
 public:
-    TrackingWindow(QWidget* parent, StationsSource stations);
+    // azelModel: the AZ/EL window's model, the one shown unless the user chose
+    // another here against it.
+    TrackingWindow(QWidget* parent, StationsSource stations, EphemerisModel azelModel = EphemerisModel::Series);
     ~TrackingWindow() override;
 
     bool Running() const { return worker_.joinable(); }
@@ -69,12 +76,21 @@ public:
     void Start();
     void Stop();
 
+    // Shows the model the window opens with for this AZ/EL model (not while
+    // tracking runs).
+    void FollowModel(EphemerisModel azelModel);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void BuildFields();
+    void BuildManual();
     void BuildState();
+    void EnableFields(bool enabled);
+    void Request(const ManualRequest& request);
+    void GoToClick();
+    void ParkNowClick();
     void ReadSettings();
     TrackingWindowSettings CurrentSettings() const;
     void StartOrStop();
@@ -93,8 +109,14 @@ private:
         TrackingWindow* Window = nullptr;
         void Post(std::function<void(TrackingWindow&)> call);
     };
+    // What the user asks of the running session, until it takes it.
+    struct Requests {
+        std::mutex Mutex;
+        std::vector<ManualRequest> Pending;
+    };
 
     StationsSource stations_;
+    EphemerisModel azelModel_;
     QLineEdit* host_ = nullptr;
     QSpinBox* port_ = nullptr;
     QComboBox* station_ = nullptr;
@@ -102,13 +124,22 @@ private:
     QDoubleSpinBox* deadband_ = nullptr;
     QDoubleSpinBox* minElevation_ = nullptr;
     QLineEdit* park_ = nullptr;
+    QCheckBox* parkOnStop_ = nullptr;
     QPushButton* startStop_ = nullptr;
+    QDoubleSpinBox* goToAzimuth_ = nullptr;
+    QDoubleSpinBox* goToElevation_ = nullptr;
+    QPushButton* goTo_ = nullptr;
+    QPushButton* parkNow_ = nullptr;
+    QPushButton* follow_ = nullptr;
+    QLabel* trackedStation_ = nullptr;
+    QLabel* nextMoonrise_ = nullptr;
     QLabel* connection_ = nullptr;
     QLabel* moon_ = nullptr;
     QLabel* rotator_ = nullptr;
     QLabel* lastError_ = nullptr;
     QLabel* trackerState_ = nullptr;
     bool errorIsConnection_ = false; // the last error is about the connection: cleared once connected
+    std::optional<AzEl> parkPosition_; // of the running session
 
     double connectSeconds_ = 5;
     double replySeconds_ = 5;
@@ -118,9 +149,11 @@ private:
 
     std::shared_ptr<StopSignal> stop_;
     std::shared_ptr<Mailbox> mailbox_;
+    std::shared_ptr<Requests> requests_;
     std::thread worker_;
 };
 
 // Shows the one tracking window of `parent` (making it on first use), in
 // front. The AZ/EL window passes a source that reads its ephemeris state.
-TrackingWindow* ShowTrackingWindow(QWidget* parent, StationsSource stations);
+// azelModel: the AZ/EL window's model now, followed by a window that opens.
+TrackingWindow* ShowTrackingWindow(QWidget* parent, StationsSource stations, EphemerisModel azelModel);

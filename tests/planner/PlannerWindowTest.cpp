@@ -9,7 +9,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineSeries>
+#include <QSettings>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QSvgRenderer>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -27,6 +29,7 @@
 #include "planner/core/WindowsFormat.h"
 #include "planner/PlannerWindow.h"
 #include "platform/Clock.h"
+#include "platform/ModelChoice.h"
 
 namespace {
 
@@ -36,6 +39,10 @@ class PlannerWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The Planner keeps its settings for the user: a test's are its own.
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quelmar"), QStringLiteral("Quelmar"))
+            .remove(PlannerWindow::SettingsGroup);
         // 1 March 2025, 06:00 UTC, whatever the real time.
         clock_.SetUtc(QDateTime(QDate(2025, 3, 1), QTime(6, 0), Qt::UTC));
         saved_.Context().clock = &clock_;
@@ -251,6 +258,55 @@ TEST_F(PlannerWindowTest, ReadoutGivesDopplerWithThePreciseModel)
             .arg(hz(DopplerEchoHz(144.1, r1)), hz(DopplerEchoHz(144.1, r2)), hz(DopplerBetweenHz(144.1, r1, r2)));
     const QString text = window_->findChild<QLabel*>("readoutLabel")->text();
     EXPECT_TRUE(text.endsWith(expected)) << text.toStdString() << "\n" << expected.toStdString();
+}
+
+// What the user sets in the Planner is there in the next one.
+TEST_F(PlannerWindowTest, NewPlannerRestoresItsSettings)
+{
+    window_->findChild<QSpinBox*>("daysSpin")->setValue(5);
+    window_->findChild<QDoubleSpinBox*>("minElevation1")->setValue(3.5);
+    window_->findChild<QDoubleSpinBox*>("minElevation2")->setValue(12);
+    window_->findChild<QDoubleSpinBox*>("frequencySpin")->setValue(144.1);
+    window_->findChild<QComboBox*>("modelBox")->setCurrentIndex(1);
+    Settle();
+
+    PlannerWindow again(nullptr, saved_.Context());
+    EXPECT_EQ(5, again.findChild<QSpinBox*>("daysSpin")->value());
+    EXPECT_DOUBLE_EQ(3.5, again.findChild<QDoubleSpinBox*>("minElevation1")->value());
+    EXPECT_DOUBLE_EQ(12, again.findChild<QDoubleSpinBox*>("minElevation2")->value());
+    EXPECT_DOUBLE_EQ(144.1, again.findChild<QDoubleSpinBox*>("frequencySpin")->value());
+    EXPECT_EQ(QStringLiteral("Precise"), again.findChild<QComboBox*>("modelBox")->currentText());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !again.Busy(); }, 20000));
+    EXPECT_EQ(5 * 86400, again.Shown().Request.SpanSeconds);
+    EXPECT_EQ(EphemerisModel::Precise, again.Shown().Request.Options.Model);
+}
+
+// A new Planner shows the AZ/EL window's model; one chosen here holds until
+// the AZ/EL window's model is chosen again.
+TEST_F(PlannerWindowTest, OpensWithTheAzElModelUnlessChosenHere)
+{
+    const auto opened = [this] {
+        PlannerWindow planner(nullptr, saved_.Context());
+        const QString text = planner.findChild<QComboBox*>("modelBox")->currentText();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !planner.Busy(); }, 20000));
+        return text;
+    };
+    struct Case {
+        EphemerisModel azel;
+        const char* shown;
+    } const cases[] = {{EphemerisModel::Precise, "Precise"}, {EphemerisModel::Series, "Series"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        saved_.Context().model = c.azel;
+        EXPECT_EQ(QString::fromLatin1(c.shown), opened());
+    }
+
+    saved_.Context().model = EphemerisModel::Series;
+    window_->findChild<QComboBox*>("modelBox")->setCurrentIndex(1);
+    Settle();
+    EXPECT_EQ(QStringLiteral("Precise"), opened()) << "the choice made here";
+    ForgetOwnModels(); // the AZ/EL window's model was chosen
+    EXPECT_EQ(QStringLiteral("Series"), opened());
 }
 
 TEST_F(PlannerWindowTest, StationsComeFromTheProgramAtActivation)

@@ -1,12 +1,15 @@
 // The whole set of windows as the program creates them, driven through the
 // frame's buttons, in a temporary working directory with a fixed clock.
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -56,6 +59,14 @@ protected:
     {
         ASSERT_TRUE(dir_.isValid());
         ASSERT_TRUE(QDir::setCurrent(dir_.path()));
+        // The windows keep choices in the user's settings: the tests' are their own.
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quelmar"),
+                           QStringLiteral("Quelmar"));
+        for (const char* group : {"AzEl", "Planner", "Tracking"}) {
+            settings.remove(QString::fromLatin1(group));
+        }
+        settings.sync();
         saved_.Context().errorReporter = [this](const QString& m) { errors_ << m; };
         saved_.Context().clock = &clock_;
         CreateWindows(saved_.Context());
@@ -154,6 +165,51 @@ TEST_F(StartupTest, AzElMenuOpensTheProgramsOtherWindows)
         EXPECT_TRUE(trackers[0]->isVisible());
     }
     QTRY_VERIFY(!Form2->findChild<PlannerWindow*>()->Busy());
+}
+
+// The model chosen in the AZ/EL window's menu is the one the other windows
+// show when they open; the Planner's own choice holds until the AZ/EL window's
+// model is chosen again.
+TEST_F(StartupTest, OtherWindowsOpenWithTheAzElModel)
+{
+    const auto reopen = [] {
+        for (QWidget* window :
+             std::initializer_list<QWidget*>{Form2->findChild<PlannerWindow*>(), Form2->findChild<TrackingWindow*>()}) {
+            if (window != nullptr) {
+                window->close();
+            }
+        }
+        Form2->findChild<QAction*>(QStringLiteral("PlannerAction"))->trigger();
+        Form2->findChild<QAction*>(QStringLiteral("RotatorTrackingAction"))->trigger();
+    };
+    const auto planner = [] { return Form2->findChild<PlannerWindow*>()->findChild<QComboBox*>("modelBox"); };
+    const auto tracking = [] { return Form2->findChild<TrackingWindow*>()->findChild<QComboBox*>("model"); };
+    const auto choose = [](const char* action) { Form2->findChild<QAction*>(QString::fromLatin1(action))->trigger(); };
+
+    choose("PreciseModelAction");
+    EXPECT_EQ(EphemerisModel::Precise, saved_.Context().model);
+    reopen();
+    EXPECT_EQ(QStringLiteral("Precise"), planner()->currentText());
+    EXPECT_EQ(QStringLiteral("precise"), tracking()->currentText());
+
+    planner()->setCurrentIndex(0);
+    choose("ClassicSeriesAction");
+    EXPECT_EQ(EphemerisModel::Series, saved_.Context().model);
+    reopen();
+    EXPECT_EQ(QStringLiteral("Series"), planner()->currentText());
+    EXPECT_EQ(QStringLiteral("classic series"), tracking()->currentText());
+
+    planner()->setCurrentIndex(1);
+    reopen();
+    EXPECT_EQ(QStringLiteral("Precise"), planner()->currentText()) << "the Planner's own choice";
+    EXPECT_EQ(QStringLiteral("classic series"), tracking()->currentText());
+
+    choose("PreciseModelAction");
+    choose("ClassicSeriesAction");
+    reopen();
+    EXPECT_EQ(QStringLiteral("Series"), planner()->currentText()) << "the AZ/EL window's model chosen again";
+    QTRY_VERIFY(!Form2->findChild<PlannerWindow*>()->Busy());
+    EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
 }
 
 TEST_F(StartupTest, ButtonsShowTheWindowsThatExist)

@@ -1,4 +1,5 @@
 #include <QAccessible>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
@@ -18,8 +19,11 @@
 #include "FakeDaemon.h"
 #include "QStringPrinter.h"
 #include "ScopedAppState.h"
+#include "common/UtcSeconds.h"
 #include "ephemeris/Ephemeris.h"
+#include "platform/ModelChoice.h"
 #include "tracking/TrackingWindow.h"
+#include "tracking/core/TrackedStation.h"
 
 namespace {
 
@@ -55,6 +59,27 @@ protected:
     static QPushButton* Button(TrackingWindow& window)
     {
         return window.findChild<QPushButton*>(QStringLiteral("startStop"));
+    }
+    static QPushButton* Button(TrackingWindow& window, const char* name)
+    {
+        return window.findChild<QPushButton*>(QString::fromLatin1(name));
+    }
+
+    // The moves ("P ...") the daemon received on its first connection.
+    static std::vector<std::string> Moves(const FakeDaemon& daemon)
+    {
+        std::vector<std::string> moves;
+        const std::vector<std::vector<std::string>> lines = daemon.Lines();
+        if (!lines.empty())
+            for (const std::string& line : lines[0])
+                if (line.rfind("P ", 0) == 0)
+                    moves.push_back(line);
+        return moves;
+    }
+    static bool LastMoveIs(const FakeDaemon& daemon, const std::string& prefix)
+    {
+        const std::vector<std::string> moves = Moves(daemon);
+        return !moves.empty() && moves.back().rfind(prefix, 0) == 0;
     }
 };
 
@@ -137,6 +162,30 @@ TEST_F(TrackingWindowTest, SettingsAreRememberedForTheUser)
     EXPECT_EQ(again.findChild<QLineEdit*>(QStringLiteral("park"))->text(), QStringLiteral("180,5"));
 }
 
+// The window opens with the AZ/EL window's model; one chosen here (and used)
+// holds until the AZ/EL window's model is chosen again.
+TEST_F(TrackingWindowTest, OpensWithTheAzElModelUnlessChosenHere)
+{
+    const auto opened = [](EphemerisModel azel) {
+        const StationsSource stations = [] { return Stations; };
+        TrackingWindow window(nullptr, stations, azel);
+        return window.findChild<QComboBox*>(QStringLiteral("model"))->currentText();
+    };
+    EXPECT_EQ(opened(EphemerisModel::Precise), QStringLiteral("precise"));
+    EXPECT_EQ(opened(EphemerisModel::Series), QStringLiteral("classic series"));
+
+    {
+        auto window = Window(FakeDaemon::UnusedPort());
+        window->findChild<QComboBox*>(QStringLiteral("model"))->setCurrentIndex(0);
+        window->Start();
+        window->Stop();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Running(); }, 5000));
+    }
+    EXPECT_EQ(opened(EphemerisModel::Series), QStringLiteral("precise")) << "the choice made here";
+    ForgetOwnModels(); // the AZ/EL window's model was chosen
+    EXPECT_EQ(opened(EphemerisModel::Series), QStringLiteral("classic series"));
+}
+
 // The network's waits happen on the worker: a reply timeout far longer than
 // Start and Stop may take shows that neither waits for it.
 TEST_F(TrackingWindowTest, FaultsAreShownInWordsWhileTheWindowStaysResponsive)
@@ -207,8 +256,12 @@ TEST_F(TrackingWindowTest, ShowTrackingWindowKeepsOneWindowPerParent)
 {
     QWidget parent;
     int reads = 0;
-    TrackingWindow* first = ShowTrackingWindow(&parent, [&] { ++reads; return Stations; });
-    TrackingWindow* second = ShowTrackingWindow(&parent, [&] { ++reads; return Stations; });
+    const StationsSource counted = [&] {
+        ++reads;
+        return Stations;
+    };
+    TrackingWindow* first = ShowTrackingWindow(&parent, counted, EphemerisModel::Series);
+    TrackingWindow* second = ShowTrackingWindow(&parent, counted, EphemerisModel::Series);
     EXPECT_EQ(first, second);
     EXPECT_TRUE(first->isVisible());
     EXPECT_TRUE(first->isWindow());
@@ -324,6 +377,165 @@ TEST_F(TrackingWindowTest, StaleStateIsCleared)
     EXPECT_EQ(Text(*window, "rotator"), QStringLiteral("-"));
     window->Stop();
     QTRY_VERIFY_WITH_TIMEOUT(!window->Running(), 5000);
+}
+
+} // namespace
+
+namespace {
+
+// While tracking runs, "Go to" and "Park now" send the rotator there and hold
+// it, the Moon not followed, until "Follow the Moon".
+TEST_F(TrackingWindowTest, ManualMovesHoldUntilTheMoonIsFollowedAgain)
+{
+    double az = 0, el = 0;
+    FakeDaemon daemon([&](int, const std::string& line) { return IdealRotator(line, az, el); });
+    ASSERT_TRUE(daemon.Listening());
+    // Azimuths with one equivalent within the rotator's travel (-180 to 450).
+    auto window = Window(daemon.Port(), QStringLiteral("150,5"));
+    window->findChild<QDoubleSpinBox*>(QStringLiteral("minElevation"))->setValue(-90);
+    for (const char* name : {"goTo", "parkNow", "followMoon"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(Button(*window, name)->isEnabled()) << "only while tracking runs";
+    }
+    window->show();
+    window->Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Moves(daemon).empty(); }, 5000));
+    EXPECT_TRUE(Button(*window, "goTo")->isEnabled());
+
+    window->findChild<QDoubleSpinBox*>(QStringLiteral("goToAzimuth"))->setValue(123.4);
+    window->findChild<QDoubleSpinBox*>(QStringLiteral("goToElevation"))->setValue(45);
+    QTest::mouseClick(Button(*window, "goTo"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return LastMoveIs(daemon, "P 123.4"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Text(*window, "trackerState").startsWith(QStringLiteral("going to az 123.4 el 45.0")); }, 5000))
+        << Text(*window, "trackerState").toStdString();
+    const std::size_t moves = Moves(daemon).size();
+    QTest::qWait(300); // several ticks
+    EXPECT_EQ(Moves(daemon).size(), moves) << "held: the Moon is not followed";
+
+    QTest::mouseClick(Button(*window, "parkNow"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return LastMoveIs(daemon, "P 150"); }, 5000));
+    EXPECT_NE(Moves(daemon).back().find(" 5"), std::string::npos) << Moves(daemon).back();
+
+    QTest::mouseClick(Button(*window, "followMoon"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Text(*window, "trackerState") == QStringLiteral("following the Moon again"); }, 5000))
+        << Text(*window, "trackerState").toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !LastMoveIs(daemon, "P 150"); }, 5000));
+
+    window->Stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Running(); }, 5000));
+    EXPECT_FALSE(Button(*window, "goTo")->isEnabled());
+    EXPECT_EQ(daemon.Lines().at(0).back(), "S") << "Park on Stop is off";
+}
+
+// "Park on Stop" parks after stopping; it is remembered, and needs a park
+// position.
+TEST_F(TrackingWindowTest, ParkOnStopParksAfterTheStop)
+{
+    {
+        auto window = Window(4599);
+        window->findChild<QCheckBox*>(QStringLiteral("parkOnStop"))->setChecked(true);
+        window->Start();
+        EXPECT_FALSE(window->Running());
+        EXPECT_EQ(Text(*window, "lastError"), QStringLiteral("Park on Stop needs a park position (for example 180,0)"));
+    }
+    double az = 0, el = 0;
+    FakeDaemon daemon([&](int, const std::string& line) { return IdealRotator(line, az, el); });
+    ASSERT_TRUE(daemon.Listening());
+    {
+        auto window = Window(daemon.Port(), QStringLiteral("150,10"));
+        window->findChild<QCheckBox*>(QStringLiteral("parkOnStop"))->setChecked(true);
+        window->Start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Text(*window, "rotator").startsWith(QStringLiteral("az ")); }, 5000));
+        window->Stop();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Running(); }, 5000));
+    }
+    const std::vector<std::string> lines = daemon.Lines().at(0);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "S");
+    EXPECT_EQ(lines.back().rfind("P 150", 0), 0u) << lines.back();
+    TrackingWindow again(nullptr, [] { return Stations; });
+    EXPECT_TRUE(again.findChild<QCheckBox*>(QStringLiteral("parkOnStop"))->isChecked());
+}
+
+// Once tracking starts the window tells where the tracked station is, with
+// its locator, and when the Moon next rises above the minimum there.
+TEST_F(TrackingWindowTest, ShowsTheTrackedStationAndTheNextMoonrise)
+{
+    double az = 0, el = 0;
+    FakeDaemon daemon([&](int, const std::string& line) { return IdealRotator(line, az, el); });
+    ASSERT_TRUE(daemon.Listening());
+    struct Case {
+        int station;
+        double minimum;
+        const char* text;
+    } const cases[] = {
+        {1, 5, "52.8120° N, 6.3960° E, locator JO32et"},
+        {2, 0, "33.9000° S, 151.2000° E, locator QF56oc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto window = Window(daemon.Port());
+        window->findChild<QComboBox*>(QStringLiteral("station"))->setCurrentIndex(c.station - 1);
+        window->findChild<QDoubleSpinBox*>(QStringLiteral("minElevation"))->setValue(c.minimum);
+        EXPECT_EQ(Text(*window, "trackedStation"), QStringLiteral("-"));
+        const long long from = UtcSecondOf(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
+        window->Start();
+        EXPECT_EQ(Text(*window, "trackedStation"), QString::fromUtf8(c.text));
+        const std::optional<long long> rise =
+            NextMoonrise({}, Stations[static_cast<std::size_t>(c.station - 1)], c.minimum, from);
+        ASSERT_TRUE(rise);
+        QString expected = QString::fromStdString(IsoUtcText(*rise, false)).replace(QLatin1Char('T'), QLatin1Char(' '));
+        expected.chop(1);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return Text(*window, "nextMoonrise") == expected + QStringLiteral(" UTC"); }, 5000))
+            << Text(*window, "nextMoonrise").toStdString();
+        window->Stop();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Running(); }, 5000));
+    }
+}
+
+// The window fits a 1024 x 768 screen with its new controls, each named for
+// assistive technology; a message that wraps moves nothing.
+TEST_F(TrackingWindowTest, FitsTheScreenAndKeepsItsLayoutWhenAMessageWraps)
+{
+    auto window = Window(FakeDaemon::UnusedPort());
+    const QSize hint = window->sizeHint();
+    EXPECT_LE(hint.width(), 1024);
+    EXPECT_LE(hint.height(), 768 - 60) << "room for the title bar and a panel";
+
+    struct Named {
+        const char* objectName;
+        const char* accessibleName;
+    } const named[] = {{"parkOnStop", "Park on Stop"},
+                       {"goToAzimuth", "Go to azimuth"},
+                       {"goToElevation", "Go to elevation"},
+                       {"goTo", "Go to"},
+                       {"parkNow", "Park now"},
+                       {"followMoon", "Follow the Moon"},
+                       {"trackedStation", "Tracked station"},
+                       {"nextMoonrise", "Next moonrise"}};
+    for (const Named& n : named) {
+        SCOPED_TRACE(n.objectName);
+        QWidget* widget = window->findChild<QWidget*>(QString::fromLatin1(n.objectName));
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->accessibleName(), QString::fromUtf8(n.accessibleName));
+    }
+
+    window->show();
+    QTest::qWait(50);
+    const QSize size = window->size();
+    const QRect button = Button(*window)->geometry();
+    const QRect rotator = window->findChild<QLabel*>(QStringLiteral("rotator"))->geometry();
+    window->findChild<QLineEdit*>(QStringLiteral("park"))
+        ->setText(QStringLiteral("north east by a little way north of the old tower behind the hill and the trees"));
+    window->Start();
+    ASSERT_TRUE(Text(*window, "lastError").startsWith(QStringLiteral("the park position")));
+    QTest::qWait(50);
+    EXPECT_EQ(window->size(), size);
+    EXPECT_EQ(Button(*window)->geometry(), button);
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("rotator"))->geometry(), rotator);
 }
 
 } // namespace

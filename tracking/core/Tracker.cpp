@@ -242,12 +242,17 @@ std::optional<RotatorCommand> Tracker::Tick(double nowSeconds, const AzEl& moon)
     if (!Idle() || limitsUnusable_ || !Finite(moon))
         return std::nullopt;
     lastMoon_ = moon;
-    ReportHolding(moon.Elevation < settings_.MinElevationDeg);
 
     // Where the rotator is or is heading: the last command, else what it said.
     const std::optional<AzEl> present = commanded_ ? commanded_ : reported_;
     bool unwind = false;
-    const std::optional<AzEl> target = TargetFor(moon, present, unwind);
+    std::optional<AzEl> target;
+    if (held_) {
+        target = Fit(*held_, WrapRule::NearestTo, present ? present->Azimuth : 0.0);
+    } else {
+        ReportHolding(moon.Elevation < settings_.MinElevationDeg);
+        target = TargetFor(moon, present, unwind);
+    }
     if (target && Finite(*target)) {
         const AzEl from = present.value_or(*target);
         const bool needed = !present || PointingDistance(*target, from, limits_->AzimuthOnly) > settings_.DeadbandDeg;
@@ -268,6 +273,22 @@ std::optional<RotatorCommand> Tracker::Tick(double nowSeconds, const AzEl& moon)
         return RotatorCommand{CommandKind::GetPosition, {}};
     }
     return std::nullopt;
+}
+
+void Tracker::Hold(const AzEl& target)
+{
+    held_ = target;
+    Emit(TrackerEventKind::Manual, "going to " + Position(target) + " and holding there; the Moon is not followed");
+}
+
+void Tracker::Follow()
+{
+    if (!held_)
+        return;
+    held_.reset();
+    // Said again where the Moon stands against the minimum elevation.
+    holding_.reset();
+    Emit(TrackerEventKind::Manual, "following the Moon again");
 }
 
 std::optional<double> Tracker::NextPollSeconds() const

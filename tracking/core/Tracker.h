@@ -37,6 +37,7 @@ enum class TrackerEventKind {
     RotatorError,   ///< the daemon answered a command with an error status
     ProtocolError,  ///< a reply that makes no sense: the connection should be renewed
     UnusableLimits, ///< the rotator's limits cannot be used: no move until a reconnect reads usable ones
+    Manual,         ///< the user sent the rotator to a position of their own, or back to the Moon
 };
 
 struct TrackerEvent {
@@ -114,6 +115,14 @@ public:
     // the rotator is known).
     std::optional<double> NextPollSeconds() const;
 
+    // A position of the user's own (Go to, Park now): commanded at the next
+    // tick, within the limits, and held there, the Moon not followed, until
+    // Follow().
+    void Hold(const AzEl& target);
+    // Back to the Moon (and the minimum elevation's rules) at the next tick.
+    void Follow();
+    std::optional<AzEl> Held() const { return held_; }
+
     // The events since the last call, oldest first.
     std::vector<TrackerEvent> TakeEvents();
 
@@ -154,6 +163,7 @@ private:
     std::optional<double> positionRead_; // when the position was last asked for and answered
     bool moveLinePending_ = false;    // the next position reply completes a Moved event
     std::optional<bool> holding_;     // below the minimum elevation at the last tick
+    std::optional<AzEl> held_;        // the user's own position, followed instead of the Moon
     double moveTime_ = 0;
     AzEl lastMoon_;
     std::vector<TrackerEvent> events_;

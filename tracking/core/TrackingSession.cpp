@@ -108,6 +108,9 @@ private:
             if (!clock_.Wait(stop_, wake - clock_.Now()))
                 return true;
             const double now = clock_.Now();
+            // A move the user asks for goes at once, not an interval later.
+            if (TakeRequests())
+                nextTick = now;
             if (now < nextTick) {
                 if (!ReadPosition())
                     return false;
@@ -144,6 +147,21 @@ private:
             onceDone_ = settings_.Once;
         }
         return true;
+    }
+
+    // Hands the user's requests to the tracker; true when there were any.
+    bool TakeRequests()
+    {
+        if (!settings_.Requests)
+            return false;
+        const std::vector<ManualRequest> requests = settings_.Requests();
+        for (const ManualRequest& request : requests) {
+            if (request.Target)
+                tracker_.Hold(*request.Target);
+            else
+                tracker_.Follow();
+        }
+        return !requests.empty();
     }
 
     // The position read between ticks, as the tracker asks.

@@ -6,6 +6,12 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
+
+// What the user asks of the rotator while the session runs.
+struct ManualRequest {
+    std::optional<AzEl> Target; ///< where to go and stay (Go to, Park now); nothing: follow the Moon again
+};
 
 struct SessionSettings {
     double IntervalSeconds = 2;      ///< between ticks, seconds
@@ -13,6 +19,9 @@ struct SessionSettings {
     double MaxBackoffSeconds = 30;   ///< the longest wait between attempts
     bool Once = false;               ///< end after the first tick with a known rotator (one move at most)
     bool ParkOnExit = false;         ///< on a stop, go to the park position after stopping the rotator
+    // The user's requests since the last call, oldest first; called on the
+    // session's thread whenever it wakes. Empty: none come.
+    std::function<std::vector<ManualRequest>()> Requests;
 };
 
 // What the session tells its user. Every member may be empty.

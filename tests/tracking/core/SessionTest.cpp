@@ -1,10 +1,13 @@
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -273,6 +276,48 @@ TEST(SessionTest, ParkOnExitFollowsTheStop)
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], "S");
     EXPECT_EQ(lines.back(), "P 180.00 0.00");
+}
+
+// What the user asks meanwhile reaches the rotator at the session's next
+// wake-up: a position held while the Moon stays where it is, then the Moon
+// again.
+TEST(SessionTest, RequestsMoveTheRotatorAndBackToTheMoon)
+{
+    double az = 0, el = 0;
+    FakeDaemon daemon([&](int, const std::string& line) { return IdealRotator(line, az, el); });
+    ASSERT_TRUE(daemon.Listening());
+    std::mutex mutex;
+    std::vector<ManualRequest> pending;
+    const auto ask = [&](ManualRequest request) {
+        std::lock_guard lock(mutex);
+        pending.push_back(request);
+    };
+    const auto movesTo = [](double azimuth) {
+        return [azimuth](auto&, auto& events) {
+            return std::count_if(events.begin(), events.end(), [azimuth](const TrackerEvent& event) {
+                return event.Kind == TrackerEventKind::Moved && event.Commanded.Azimuth == azimuth;
+            });
+        };
+    };
+    SessionSettings settings = ShortSession();
+    settings.Requests = [&] {
+        std::lock_guard lock(mutex);
+        return std::exchange(pending, {});
+    };
+    {
+        RunningSession session(daemon.Port(), {}, settings);
+        ASSERT_TRUE(session.WaitUntil(movesTo(100)));
+        ask(ManualRequest{AzEl{200, 10}});
+        ASSERT_TRUE(session.WaitUntil(movesTo(200)));
+        ask(ManualRequest{});
+        ASSERT_TRUE(
+            session.WaitUntil([&](auto& connection, auto& events) { return movesTo(100)(connection, events) == 2; }));
+    }
+    const std::vector<std::string> lines = daemon.Lines().at(0);
+    std::vector<std::string> moves;
+    std::copy_if(lines.begin(), lines.end(), std::back_inserter(moves),
+                 [](const std::string& line) { return line.rfind("P ", 0) == 0; });
+    EXPECT_EQ(moves, (std::vector<std::string>{"P 100.00 30.00", "P 200.00 10.00", "P 100.00 30.00"}));
 }
 
 // Nothing listens at first (the daemon comes up later): one message, quiet

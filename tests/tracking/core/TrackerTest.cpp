@@ -215,6 +215,38 @@ TEST(TrackerTest, MoonsetHoldsAndMoonriseResumes)
     EXPECT_EQ(events[0].Kind, TrackerEventKind::Resumed);
 }
 
+// A position of the user's own is commanded at the next tick and held while
+// the Moon moves on; following again goes back to the Moon.
+TEST(TrackerTest, HeldPositionReplacesTheMoonUntilFollowed)
+{
+    TrackerSettings settings;
+    settings.MinElevationDeg = 10;
+    Tracker tracker = Ready(settings, Range(-180, 450), {250, 30});
+    ExpectMove(tracker.Tick(0, {251, 30}), AzEl{251, 30});
+    tracker.Reply(StatusReply(0), 0);
+    tracker.Reply(PositionReply({251, 30}), 0);
+    tracker.TakeEvents();
+
+    tracker.Hold({100, 5});
+    ASSERT_TRUE(tracker.Held());
+    std::vector<TrackerEvent> events = tracker.TakeEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].Kind, TrackerEventKind::Manual);
+    // Below the minimum elevation and far from the Moon, yet commanded; the
+    // azimuth is the equivalent nearest to the present one.
+    ExpectMove(tracker.Tick(2, {252, 31}), AzEl{100, 5});
+    tracker.Reply(StatusReply(0), 2);
+    tracker.Reply(PositionReply({100, 5}), 2);
+    ExpectMove(tracker.Tick(4, {260, 35}), std::nullopt);
+    ExpectMove(tracker.Tick(6, {270, 8}), std::nullopt);
+    EXPECT_FALSE(HasEvent(tracker.TakeEvents(), TrackerEventKind::Holding)) << "the minimum plays no part";
+
+    tracker.Follow();
+    EXPECT_FALSE(tracker.Held());
+    EXPECT_TRUE(HasEvent(tracker.TakeEvents(), TrackerEventKind::Manual));
+    ExpectMove(tracker.Tick(8, {271, 12}), AzEl{271, 12});
+}
+
 TEST(TrackerTest, ParkWhileDownAndBackAtMoonrise)
 {
     TrackerSettings settings;
