@@ -27,6 +27,7 @@
 #include "platform/MainFrame.h"
 #include "platform/MaskEdit.h"
 #include "platform/Panel.h"
+#include "WaitFor.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ protected:
     {
         RightClick(29);
         ASSERT_NE(Menu(), nullptr);
-        QTRY_VERIFY(Menu()->isVisible());
+        ASSERT_WITHIN(5000, Menu()->isVisible());
         QAction* action = Action(actionName);
         ASSERT_NE(action, nullptr) << actionName;
         action->trigger();

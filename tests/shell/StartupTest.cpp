@@ -35,6 +35,7 @@
 #include "FakeClock.h"
 #include "QStringPrinter.h"
 #include "ScopedAppState.h"
+#include "WaitFor.h"
 
 namespace {
 
@@ -164,7 +165,7 @@ TEST_F(StartupTest, AzElMenuOpensTheProgramsOtherWindows)
         ASSERT_EQ(1, trackers.size());
         EXPECT_TRUE(trackers[0]->isVisible());
     }
-    QTRY_VERIFY(!Form2->findChild<PlannerWindow*>()->Busy());
+    ASSERT_WITHIN(5000, !Form2->findChild<PlannerWindow*>()->Busy());
 }
 
 // The model chosen in the AZ/EL window's menu is the one the other windows
@@ -208,7 +209,7 @@ TEST_F(StartupTest, OtherWindowsOpenWithTheAzElModel)
     choose("ClassicSeriesAction");
     reopen();
     EXPECT_EQ(QStringLiteral("Series"), planner()->currentText()) << "the AZ/EL window's model chosen again";
-    QTRY_VERIFY(!Form2->findChild<PlannerWindow*>()->Busy());
+    ASSERT_WITHIN(5000, !Form2->findChild<PlannerWindow*>()->Busy());
     EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
 }
 

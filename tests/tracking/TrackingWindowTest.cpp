@@ -19,6 +19,7 @@
 #include "FakeDaemon.h"
 #include "QStringPrinter.h"
 #include "ScopedAppState.h"
+#include "WaitFor.h"
 #include "common/UtcSeconds.h"
 #include "ephemeris/Ephemeris.h"
 #include "platform/ModelChoice.h"
@@ -124,14 +125,14 @@ TEST_F(TrackingWindowTest, TracksShowsTheStateAndStopsTheRotator)
     EXPECT_EQ(Button(*window)->text(), QStringLiteral("Stop"));
     EXPECT_EQ(Button(*window)->accessibleName(), QStringLiteral("Stop"));
     const QString connected = QStringLiteral("connected to 127.0.0.1:%1").arg(daemon.Port());
-    QTRY_COMPARE_WITH_TIMEOUT(Text(*window, "connection"), connected, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(Text(*window, "moon").startsWith(QStringLiteral("az ")), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(Text(*window, "rotator").startsWith(QStringLiteral("az ")), 5000);
+    ASSERT_EQ_WITHIN(5000, Text(*window, "connection"), connected);
+    ASSERT_WITHIN(5000, Text(*window, "moon").startsWith(QStringLiteral("az ")));
+    ASSERT_WITHIN(5000, Text(*window, "rotator").startsWith(QStringLiteral("az ")));
     // The fields are fixed while tracking runs.
     EXPECT_FALSE(window->findChild<QLineEdit*>(QStringLiteral("host"))->isEnabled());
 
     QTest::mouseClick(Button(*window), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(Button(*window)->text(), QStringLiteral("Start"), 5000);
+    ASSERT_EQ_WITHIN(5000, Button(*window)->text(), QStringLiteral("Start"));
     EXPECT_FALSE(window->Running());
     EXPECT_EQ(Text(*window, "connection"), QStringLiteral("not connected"));
     EXPECT_EQ(Text(*window, "lastError"), QStringLiteral("none"));
@@ -150,7 +151,7 @@ TEST_F(TrackingWindowTest, SettingsAreRememberedForTheUser)
         window->findChild<QDoubleSpinBox*>(QStringLiteral("minElevation"))->setValue(3);
         window->Start();
         window->Stop();
-        QTRY_VERIFY_WITH_TIMEOUT(!window->Running(), 5000);
+        ASSERT_WITHIN(5000, !window->Running());
     }
     TrackingWindow again(nullptr, [] { return Stations; });
     EXPECT_EQ(again.findChild<QLineEdit*>(QStringLiteral("host"))->text(), QStringLiteral("127.0.0.1"));
@@ -213,13 +214,13 @@ TEST_F(TrackingWindowTest, FaultsAreShownInWordsWhileTheWindowStaysResponsive)
         clock.start();
         window->Start();
         EXPECT_LT(clock.elapsed(), 1000) << "Start waited for the network";
-        QTRY_VERIFY_WITH_TIMEOUT(Text(*window, "lastError").contains(QString::fromLatin1(c.error)), 6000);
+        ASSERT_WITHIN(6000, Text(*window, "lastError").contains(QString::fromLatin1(c.error)));
         EXPECT_EQ(Text(*window, "connection"), QStringLiteral("not connected"));
         EXPECT_TRUE(window->Running()) << "tracking gave up";
         clock.restart();
         window->Stop();
         EXPECT_LT(clock.elapsed(), 1000) << "Stop waited for the network";
-        QTRY_VERIFY_WITH_TIMEOUT(!window->Running(), 6000);
+        ASSERT_WITHIN(6000, !window->Running());
     }
 }
 
@@ -296,7 +297,7 @@ TEST_F(TrackingWindowTest, StopAndCloseNeverWaitForTheNetwork)
         auto window = Window(daemon.Port());
         window->SetTimings(3, 3, 0.1, 0.05);
         window->Start();
-        QTRY_VERIFY_WITH_TIMEOUT(asked.load(), 5000);
+        ASSERT_WITHIN(5000, asked.load());
         QElapsedTimer clock;
         clock.start();
         if (close) {
@@ -304,7 +305,7 @@ TEST_F(TrackingWindowTest, StopAndCloseNeverWaitForTheNetwork)
             EXPECT_LT(clock.elapsed(), 500) << "closing waited for the network";
         } else {
             window->Stop();
-            QTRY_VERIFY_WITH_TIMEOUT(!window->Running(), 5000);
+            ASSERT_WITHIN(5000, !window->Running());
             EXPECT_LT(clock.elapsed(), 1000) << "the worker waited out the reply";
         }
     }
@@ -332,10 +333,10 @@ TEST_F(TrackingWindowTest, ShowsWhyTheRotatorHoldsOrParks)
         ASSERT_NE(state, nullptr);
         EXPECT_EQ(state->accessibleName(), QStringLiteral("Tracking state"));
         window->Start();
-        QTRY_COMPARE_WITH_TIMEOUT(state->text(), QString::fromUtf8(c.state), 5000);
+        ASSERT_EQ_WITHIN(5000, state->text(), QString::fromUtf8(c.state));
         EXPECT_EQ(Text(*window, "lastError"), QStringLiteral("none"));
         window->Stop();
-        QTRY_VERIFY_WITH_TIMEOUT(!window->Running(), 5000);
+        ASSERT_WITHIN(5000, !window->Running());
     }
 }
 
@@ -348,26 +349,26 @@ TEST_F(TrackingWindowTest, StaleStateIsCleared)
     auto window = Window(port);
     window->SetTimings(0.5, 0.3, 0.1, 0.05, 0.2);
     window->Start();
-    QTRY_VERIFY_WITH_TIMEOUT(Text(*window, "lastError").contains(QStringLiteral("Connection refused")), 5000);
+    ASSERT_WITHIN(5000, Text(*window, "lastError").contains(QStringLiteral("Connection refused")));
 
     double az = 0, el = 0;
     auto daemon =
         std::make_unique<FakeDaemon>([&](int, const std::string& line) { return IdealRotator(line, az, el); }, port);
     ASSERT_TRUE(daemon->Listening());
-    QTRY_VERIFY_WITH_TIMEOUT(Text(*window, "connection").startsWith(QStringLiteral("connected")), 5000);
+    ASSERT_WITHIN(5000, Text(*window, "connection").startsWith(QStringLiteral("connected")));
     EXPECT_EQ(Text(*window, "lastError"), QStringLiteral("none"));
-    QTRY_VERIFY_WITH_TIMEOUT(Text(*window, "rotator").startsWith(QStringLiteral("az ")), 5000);
+    ASSERT_WITHIN(5000, Text(*window, "rotator").startsWith(QStringLiteral("az ")));
 
     daemon.reset();
-    QTRY_VERIFY_WITH_TIMEOUT(Text(*window, "lastError").contains(QStringLiteral(" lost: ")), 5000);
+    ASSERT_WITHIN(5000, Text(*window, "lastError").contains(QStringLiteral(" lost: ")));
     EXPECT_EQ(Text(*window, "connection"), QStringLiteral("not connected"));
     EXPECT_EQ(Text(*window, "rotator"), QStringLiteral("-"));
 
     daemon =
         std::make_unique<FakeDaemon>([&](int, const std::string& line) { return IdealRotator(line, az, el); }, port);
-    QTRY_VERIFY_WITH_TIMEOUT(Text(*window, "rotator").startsWith(QStringLiteral("az ")), 5000);
+    ASSERT_WITHIN(5000, Text(*window, "rotator").startsWith(QStringLiteral("az ")));
     window->Stop();
-    QTRY_VERIFY_WITH_TIMEOUT(!window->Running(), 5000);
+    ASSERT_WITHIN(5000, !window->Running());
     EXPECT_EQ(Text(*window, "moon"), QStringLiteral("-"));
     EXPECT_EQ(Text(*window, "rotator"), QStringLiteral("-"));
 
@@ -376,7 +377,7 @@ TEST_F(TrackingWindowTest, StaleStateIsCleared)
     EXPECT_EQ(Text(*window, "moon"), QStringLiteral("-"));
     EXPECT_EQ(Text(*window, "rotator"), QStringLiteral("-"));
     window->Stop();
-    QTRY_VERIFY_WITH_TIMEOUT(!window->Running(), 5000);
+    ASSERT_WITHIN(5000, !window->Running());
 }
 
 } // namespace
