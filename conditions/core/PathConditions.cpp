@@ -292,3 +292,42 @@ PathConditions ConditionsCalculator::Compute(const ModelOptions& options, const 
         eraSeps(-sky.MoonGha * Rad, sky.MoonDeclination * Rad, -sky.SunGha * Rad, sky.SunDeclination * Rad) / Rad;
     return result;
 }
+
+long DegradationTenths(double dgrdDb)
+{
+    return std::lround(dgrdDb * 10);
+}
+
+DegradationRating RateDegradation(long dgrdTenths)
+{
+    if (dgrdTenths > -15) {
+        return DegradationRating::Excellent;
+    }
+    if (dgrdTenths >= -25) {
+        return DegradationRating::Good;
+    }
+    if (dgrdTenths >= -40) {
+        return DegradationRating::Fair;
+    }
+    if (dgrdTenths >= -55) {
+        return DegradationRating::Poor;
+    }
+    return DegradationRating::VeryPoor;
+}
+
+const char* RatingWord(DegradationRating rating)
+{
+    switch (rating) {
+    case DegradationRating::Excellent:
+        return "excellent";
+    case DegradationRating::Good:
+        return "good";
+    case DegradationRating::Fair:
+        return "fair";
+    case DegradationRating::Poor:
+        return "poor";
+    case DegradationRating::VeryPoor:
+        return "very poor";
+    }
+    return "";
+}

@@ -105,3 +105,15 @@ private:
 
 // The instant moved by seconds, its time of day kept in [0, 1).
 UtcInstant ShiftedInstant(const UtcInstant& instant, double seconds);
+
+// The degradation as operators rate it, on the value as shown, rounded to
+// 0.1 dB: above -1.5 excellent; -2.5 to -1.5 good; -4.0 up to (not
+// including) -2.5 fair; -5.5 up to (not including) -4.0 poor; below -5.5
+// very poor.
+enum class DegradationRating { Excellent, Good, Fair, Poor, VeryPoor };
+
+// The degradation in tenths of a dB as shown, rounded half away from zero.
+long DegradationTenths(double dgrdDb);
+DegradationRating RateDegradation(long dgrdTenths);
+// "excellent", "good", "fair", "poor", "very poor"
+const char* RatingWord(DegradationRating rating);

@@ -292,3 +292,23 @@ TEST(PathConditionsTest, KeepsThePreparedBeamAndRefusesBadSetups)
 }
 
 } // namespace
+
+namespace {
+
+// The word rates the value as shown (0.1 dB): each edge on its side.
+TEST(PathConditionsTest, DegradationRatedInWordsAsShown)
+{
+    struct Case {
+        double dgrd;
+        const char* word;
+    } const cases[] = {
+        {0.3, "excellent"},  {-1.44, "excellent"}, {-1.45, "good"},    {-1.5, "good"},     {-2.5, "good"},
+        {-2.54, "good"},     {-2.55, "fair"},      {-2.6, "fair"},     {-4.0, "fair"},     {-4.04, "fair"},
+        {-4.05, "poor"},     {-5.5, "poor"},       {-5.54, "poor"},    {-5.56, "very poor"}, {-12, "very poor"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_STREQ(RatingWord(RateDegradation(DegradationTenths(c.dgrd))), c.word) << c.dgrd;
+    }
+}
+
+} // namespace
