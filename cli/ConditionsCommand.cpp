@@ -40,15 +40,14 @@ constexpr OptionDefinition OwnOptions[] = {
 
 constexpr std::string_view Formats[] = {"text", "json", "csv"};
 
-constexpr std::string_view Description =
-    "The conditions of the EME path at one instant, for both stations: the sky\n"
-    "temperature behind the Moon through each station's beam (from the 408 MHz\n"
-    "sky map scaled to --freq, default 144 MHz), the part of the beam the Moon\n"
-    "fills, the antenna temperature, the degradation against the Moon at perigee\n"
-    "on the coldest sky (dB, negative when worse), the echo delay, the Doppler\n"
-    "shifts and their rates, the echo spread from the Moon's libration, the\n"
-    "parallactic angles, the spatial polarisation offset with its MNR, and the\n"
-    "Moon-Sun angle. Text rounded for people, CSV and JSON at full precision.";
+constexpr std::string_view Description = "The conditions of the EME path at one instant, for both stations: the sky\n"
+                                         "temperature behind the Moon through each station's beam (from the 408 MHz\n"
+                                         "sky map scaled to --freq, default 144 MHz), the part of the beam the Moon\n"
+                                         "fills, the antenna temperature, the degradation against the Moon at perigee\n"
+                                         "on the coldest sky (dB, negative when worse), the echo delay, the Doppler\n"
+                                         "shifts and their rates, the echo spread from the Moon's libration, the\n"
+                                         "parallactic angles, the spatial polarisation offset with its MNR, and the\n"
+                                         "Moon-Sun angle. Text rounded for people, CSV and JSON at full precision.";
 
 constexpr std::string_view Examples =
     "  quelmar-cli conditions --station1 JO32kt --station2 FN20qr --freq 1296 --hpbw 3\n"
@@ -183,13 +182,11 @@ std::string Text(const UtcTime& time, const SkyRequest& request, const ResolvedS
     each("Moon distance", [&](const StationConditions& s, auto) { return fixed(s.Moon.DistanceKm, 0) + " km"; });
     each("Echo delay", [&](const StationConditions& s, auto) { return fixed(s.EchoDelayS, 4) + " s"; });
     each("Doppler of own echo", [&](const StationConditions& s, auto) { return fixed(s.DopplerEchoHz, 0) + " Hz"; });
-    each("Its rate",
-         [&](const StationConditions& s, auto) { return fixed(s.DopplerEchoRateHzMin, 2) + " Hz/min"; });
+    each("Its rate", [&](const StationConditions& s, auto) { return fixed(s.DopplerEchoRateHzMin, 2) + " Hz/min"; });
     each("Own echo spread", [&](const StationConditions& s, auto) { return fixed(s.SpreadEchoHz, 1) + " Hz"; });
     each("Parallactic angle", [&](const StationConditions& s, auto) { return fixed(s.ParallacticDeg, 1) + " deg"; });
-    each("Beamwidth (HPBW)", [&](const StationConditions& s, auto) {
-        return ShortestNumberLocal(s.BeamwidthDeg, separator) + " deg";
-    });
+    each("Beamwidth (HPBW)",
+         [&](const StationConditions& s, auto) { return ShortestNumberLocal(s.BeamwidthDeg, separator) + " deg"; });
     each("Receiver temperature",
          [&](const StationConditions& s, auto) { return ShortestNumberLocal(s.ReceiverK, separator) + " K"; });
     each("Sky temperature", [&](const StationConditions& s, auto) { return fixed(s.SkyK, 1) + " K"; });

@@ -119,11 +119,11 @@ QString DegradationText(double dgrdDb, QChar decimalPoint)
     const QString sign = tenths > 0 ? QStringLiteral("+") : tenths < 0 ? QStringLiteral("-") : QString();
     const long magnitude = std::labs(tenths);
     return sign + QString::number(magnitude / 10) + decimalPoint + QString::number(magnitude % 10)
-           + QStringLiteral(" dB (") + QString::fromLatin1(RatingWord(RateDegradation(tenths)))
-           + QStringLiteral(")");
+           + QStringLiteral(" dB (") + QString::fromLatin1(RatingWord(RateDegradation(tenths))) + QStringLiteral(")");
 }
 
-ConditionsWindow::ConditionsWindow(QWidget* parent, AppContext& context) : TForm(parent, context)
+ConditionsWindow::ConditionsWindow(QWidget* parent, AppContext& context)
+    : TForm(parent, context)
 {
     setObjectName(QStringLiteral("ConditionsWindow"));
     setWindowTitle(QStringLiteral("EME conditions"));
@@ -144,8 +144,8 @@ ConditionsWindow::ConditionsWindow(QWidget* parent, AppContext& context) : TForm
     auto* setup = new QGroupBox(QStringLiteral("Frequency, beams and receivers"), this);
     auto* setupGrid = new QGridLayout(setup);
     auto* frequencyLabel = new QLabel(QStringLiteral("&Frequency"), setup);
-    frequency_ = SpinBox(setup, QStringLiteral("frequency"), QStringLiteral("Frequency"), 1, 300000, 3,
-                         QStringLiteral(" MHz"));
+    frequency_ =
+        SpinBox(setup, QStringLiteral("frequency"), QStringLiteral("Frequency"), 1, 300000, 3, QStringLiteral(" MHz"));
     frequencyLabel->setBuddy(frequency_);
     setupGrid->addWidget(frequencyLabel, 0, 0);
     setupGrid->addWidget(frequency_, 0, 1);
@@ -156,9 +156,9 @@ ConditionsWindow::ConditionsWindow(QWidget* parent, AppContext& context) : TForm
                                 0.05, 90, 2, QStringLiteral(" deg"));
         beamLabel->setBuddy(beamwidth_[i]);
         auto* receiverLabel = new QLabel(QStringLiteral("Station %1 &receiver temperature").arg(n), setup);
-        receiver_[i] = SpinBox(setup, QStringLiteral("receiver") + n,
-                               QStringLiteral("Station %1 receiver temperature").arg(n), 0, 100000, 0,
-                               QStringLiteral(" K"));
+        receiver_[i] =
+            SpinBox(setup, QStringLiteral("receiver") + n, QStringLiteral("Station %1 receiver temperature").arg(n), 0,
+                    100000, 0, QStringLiteral(" K"));
         receiverLabel->setBuddy(receiver_[i]);
         setupGrid->addWidget(beamLabel, 1 + i, 0);
         setupGrid->addWidget(beamwidth_[i], 1 + i, 1);
@@ -199,8 +199,7 @@ ConditionsWindow::ConditionsWindow(QWidget* parent, AppContext& context) : TForm
     row = 0;
     for (const StationRow& r : PathRows) {
         pathGrid->addWidget(new QLabel(QString::fromLatin1(r.label), path), row, 0);
-        pathGrid->addWidget(Figure(QString::fromLatin1(r.name), QString::fromLatin1(r.label)), row, 1,
-                            Qt::AlignRight);
+        pathGrid->addWidget(Figure(QString::fromLatin1(r.name), QString::fromLatin1(r.label)), row, 1, Qt::AlignRight);
         ++row;
     }
     pathGrid->setColumnStretch(0, 1);
@@ -349,8 +348,7 @@ void ConditionsWindow::ShowFigures(const PathConditions& c)
 
 ConditionsWindow* ShowConditionsWindow(QWidget* parent, AppContext& context)
 {
-    auto* window =
-        parent->findChild<ConditionsWindow*>(QStringLiteral("ConditionsWindow"), Qt::FindDirectChildrenOnly);
+    auto* window = parent->findChild<ConditionsWindow*>(QStringLiteral("ConditionsWindow"), Qt::FindDirectChildrenOnly);
     if (window == nullptr) {
         window = new ConditionsWindow(parent, context);
         window->setWindowFlag(Qt::Window);

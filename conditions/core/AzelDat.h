@@ -28,10 +28,10 @@ enum class TransmitState { Receiving, Transmitting };
 inline constexpr double AzelDatMaxFrequencyMHz = 99999;
 
 struct AzelDatLine {
-    long long UtcSecond = 0;             ///< the instant's UTC second of the day (or since 1970), truncated
-    double FrequencyMHz = 0;             ///< MHz
+    long long UtcSecond = 0; ///< the instant's UTC second of the day (or since 1970), truncated
+    double FrequencyMHz = 0; ///< MHz
     TransmitState Transmit = TransmitState::Receiving;
-    bool Extra = false;                  ///< add the fifth line
+    bool Extra = false; ///< add the fifth line
 };
 
 // The file's bytes for conditions at the instant: station 1's Moon as

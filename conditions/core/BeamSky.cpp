@@ -29,8 +29,8 @@ double AngleBetween(double declination1, double declination2, double deltaRightA
 {
     const double sinHalfDec = std::sin((declination2 - declination1) * Rad / 2);
     const double sinHalfRa = std::sin(deltaRightAscension * Rad / 2);
-    const double h = sinHalfDec * sinHalfDec
-                     + std::cos(declination1 * Rad) * std::cos(declination2 * Rad) * sinHalfRa * sinHalfRa;
+    const double h =
+        sinHalfDec * sinHalfDec + std::cos(declination1 * Rad) * std::cos(declination2 * Rad) * sinHalfRa * sinHalfRa;
     return 2 * std::asin(std::sqrt(std::clamp(h, 0.0, 1.0))) / Rad;
 }
 
@@ -65,7 +65,9 @@ double EclipticLatitudeJ2000(double rightAscension, double declination)
 }
 
 BeamSky::BeamSky(std::shared_ptr<const SkyMap> map, double frequencyMHz, double beamwidthDeg)
-    : map_(std::move(map)), frequencyMHz_(frequencyMHz), beamwidthDeg_(beamwidthDeg)
+    : map_(std::move(map))
+    , frequencyMHz_(frequencyMHz)
+    , beamwidthDeg_(beamwidthDeg)
 {
     if (!map_) {
         throw std::invalid_argument("a beam needs a sky map");
@@ -107,8 +109,7 @@ BeamSky::BeamSky(std::shared_ptr<const SkyMap> map, double frequencyMHz, double 
         std::vector<std::pair<int, int>> runs;
         for (int column = 0; column < Columns;) {
             auto inBand = [&](int c) {
-                return std::abs(EclipticLatitudeJ2000(SkyMap::CentreRightAscension(c), declination))
-                       <= PreparedBandDeg;
+                return std::abs(EclipticLatitudeJ2000(SkyMap::CentreRightAscension(c), declination)) <= PreparedBandDeg;
             };
             if (!inBand(column)) {
                 ++column;
@@ -165,8 +166,7 @@ BeamSky::BeamSky(std::shared_ptr<const SkyMap> map, double frequencyMHz, double 
             for (int column = first; column < last; ++column) {
                 const double average = sum[static_cast<std::size_t>(column)] / weightSum;
                 averageK_[CellIndex(row, column)] = average;
-                if (std::abs(EclipticLatitudeJ2000(SkyMap::CentreRightAscension(column), declination))
-                    <= MoonBandDeg) {
+                if (std::abs(EclipticLatitudeJ2000(SkyMap::CentreRightAscension(column), declination)) <= MoonBandDeg) {
                     coldest = std::min(coldest, average);
                 }
             }
@@ -192,8 +192,8 @@ double BeamSky::DirectAverage(double rightAscension, double declination) const
         }
         const double solidAngle = std::cos(sourceDeclination * Rad);
         for (int column = 0; column < Columns; ++column) {
-            const double rho = AngleBetween(declination, sourceDeclination,
-                                            SkyMap::CentreRightAscension(column) - rightAscension);
+            const double rho =
+                AngleBetween(declination, sourceDeclination, SkyMap::CentreRightAscension(column) - rightAscension);
             if (rho > limit && !(row == ownRow && column == ownColumn)) {
                 continue;
             }

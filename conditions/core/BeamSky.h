@@ -52,7 +52,7 @@ private:
     std::shared_ptr<const SkyMap> map_;
     double frequencyMHz_;
     double beamwidthDeg_;
-    std::vector<double> cellK_;   ///< each cell's temperature at f, K, row after row
+    std::vector<double> cellK_;    ///< each cell's temperature at f, K, row after row
     std::vector<double> averageK_; ///< prepared averages, NaN where not prepared
     double minimumK_ = 0;
     double coldK_ = 0;

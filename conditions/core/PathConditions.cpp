@@ -185,7 +185,10 @@ UtcInstant ShiftedInstant(const UtcInstant& instant, double seconds)
     return shifted;
 }
 
-ConditionsCalculator::ConditionsCalculator(std::shared_ptr<const SkyMap> map) : map_(std::move(map)) {}
+ConditionsCalculator::ConditionsCalculator(std::shared_ptr<const SkyMap> map)
+    : map_(std::move(map))
+{
+}
 
 std::shared_ptr<const BeamSky> ConditionsCalculator::Beam(double frequencyMHz, double beamwidthDeg)
 {
@@ -318,16 +321,11 @@ DegradationRating RateDegradation(long dgrdTenths)
 const char* RatingWord(DegradationRating rating)
 {
     switch (rating) {
-    case DegradationRating::Excellent:
-        return "excellent";
-    case DegradationRating::Good:
-        return "good";
-    case DegradationRating::Fair:
-        return "fair";
-    case DegradationRating::Poor:
-        return "poor";
-    case DegradationRating::VeryPoor:
-        return "very poor";
+    case DegradationRating::Excellent: return "excellent";
+    case DegradationRating::Good: return "good";
+    case DegradationRating::Fair: return "fair";
+    case DegradationRating::Poor: return "poor";
+    case DegradationRating::VeryPoor: return "very poor";
     }
     return "";
 }

@@ -15,8 +15,8 @@
 
 // What a station brings beside its place.
 struct StationSetup {
-    double BeamwidthDeg = 10;  ///< half-power beamwidth, degrees, (0, 90]
-    double ReceiverK = 50;     ///< system noise temperature without the sky, K, >= 0
+    double BeamwidthDeg = 10; ///< half-power beamwidth, degrees, (0, 90]
+    double ReceiverK = 50;    ///< system noise temperature without the sky, K, >= 0
 };
 
 struct ConditionsSetup {
@@ -25,8 +25,8 @@ struct ConditionsSetup {
 };
 
 struct StationConditions {
-    MoonAtStation Moon;              ///< geometric Azimuth and Elevation (refraction added when asked), range, range rate
-    double GeometricElevation = 0;   ///< the Moon's elevation without refraction, degrees
+    MoonAtStation Moon;            ///< geometric Azimuth and Elevation (refraction added when asked), range, range rate
+    double GeometricElevation = 0; ///< the Moon's elevation without refraction, degrees
     double RightAscensionJ2000 = 0;  ///< the Moon's topocentric direction, degrees, [0, 360)
     double DeclinationJ2000 = 0;     ///< degrees
     double EchoDelayS = 0;           ///< 2 r / c, s
@@ -45,14 +45,14 @@ struct StationConditions {
 };
 
 struct PathConditions {
-    Sky SkyNow;                          ///< ComputeSky at the instant (without refraction)
+    Sky SkyNow; ///< ComputeSky at the instant (without refraction)
     std::array<StationConditions, 2> Stations;
-    double DopplerBetweenHz = 0;         ///< Hz
-    double DopplerBetweenRateHzMin = 0;  ///< Hz per minute
-    double SpreadBetweenHz = 0;          ///< Hz
-    double PolOffsetDeg = 0;             ///< (-90, 90]; positive: station 1 turns clockwise (seen from behind) to match 2
-    double MnrDb = 0;                    ///< non-reciprocity of the offset, dB, capped at 25
-    double MoonSunDeg = 0;               ///< geocentric Moon-Sun angle, degrees
+    double DopplerBetweenHz = 0;        ///< Hz
+    double DopplerBetweenRateHzMin = 0; ///< Hz per minute
+    double SpreadBetweenHz = 0;         ///< Hz
+    double PolOffsetDeg = 0; ///< (-90, 90]; positive: station 1 turns clockwise (seen from behind) to match 2
+    double MnrDb = 0;        ///< non-reciprocity of the offset, dB, capped at 25
+    double MoonSunDeg = 0;   ///< geocentric Moon-Sun angle, degrees
 };
 
 // The figures that depend on geometry alone, public so they can be checked

@@ -76,7 +76,8 @@ std::filesystem::path ProgramFolder()
 } // namespace
 
 SkyMap::SkyMap(std::vector<double> t408, std::vector<double> spectralIndex)
-    : t408_(std::move(t408)), beta_(std::move(spectralIndex))
+    : t408_(std::move(t408))
+    , beta_(std::move(spectralIndex))
 {
     const std::size_t size = static_cast<std::size_t>(Rows) * Columns;
     if (t408_.size() != size || beta_.size() != size) {
@@ -88,8 +89,7 @@ double SkyMap::TemperatureAt(int row, int column, double frequencyMHz) const
 {
     const double own = SpectralIndex(row, column);
     const double beta = frequencyMHz < MapFrequencyMHz ? LowFrequencyIndex : (own > 0 ? own : MissingIndex);
-    return (T408(row, column) - CosmicBackgroundK) * std::pow(MapFrequencyMHz / frequencyMHz, beta)
-           + CosmicBackgroundK;
+    return (T408(row, column) - CosmicBackgroundK) * std::pow(MapFrequencyMHz / frequencyMHz, beta) + CosmicBackgroundK;
 }
 
 int SkyMap::RowOf(double declination)
@@ -139,8 +139,8 @@ std::shared_ptr<const SkyMap> TheSkyMap()
     if (!map) {
         const std::optional<std::filesystem::path> directory = FindSkyMapDirectory();
         if (!directory) {
-            throw InOutError("The sky map (share/quelmar/sky408) was not found beside the program nor in "
-                             QUELMAR_SKY_MAP_INSTALL_DIR);
+            throw InOutError("The sky map (share/quelmar/sky408) was not found beside the program nor "
+                             "in " QUELMAR_SKY_MAP_INSTALL_DIR);
         }
         map = std::make_shared<const SkyMap>(LoadSkyMap(*directory));
     }

@@ -20,7 +20,7 @@ public:
     // an index of 0 means the map has none for that cell.
     SkyMap(std::vector<double> t408, std::vector<double> spectralIndex);
 
-    double T408(int row, int column) const { return t408_[Index(row, column)]; }     ///< K at 408 MHz
+    double T408(int row, int column) const { return t408_[Index(row, column)]; }          ///< K at 408 MHz
     double SpectralIndex(int row, int column) const { return beta_[Index(row, column)]; } ///< 0 = none
 
     // The cell's brightness temperature at frequencyMHz, K:

@@ -53,14 +53,14 @@ PathConditions CoreConditions(const UtcTime& time, EphemerisModel model, const C
 TEST(ConditionsCommandTest, JsonHasTheKeysAndTheCoresFigures)
 {
     CliSandbox sandbox;
-    const CliResult result = sandbox.Run(Args({"conditions", "--at", "2026-12-16T18:30:15Z", "--model", "precise",
-                                               "--freq", "1296", "--hpbw1", "3", "--hpbw2", "7.5", "--tr1", "40",
-                                               "--tr2", "80", "--format", "json"}));
+    const CliResult result =
+        sandbox.Run(Args({"conditions", "--at", "2026-12-16T18:30:15Z", "--model", "precise", "--freq", "1296",
+                          "--hpbw1", "3", "--hpbw2", "7.5", "--tr1", "40", "--tr2", "80", "--format", "json"}));
     ASSERT_EQ(result.Status, 0) << result.Err;
     const json j = json::parse(result.Out);
-    for (const char* key : {"time", "model", "freq_mhz", "stations", "doppler_between_hz",
-                            "doppler_between_rate_hz_min", "spread_between_hz", "pol_offset_deg", "mnr_db",
-                            "moon_sun_deg"}) {
+    for (const char* key :
+         {"time", "model", "freq_mhz", "stations", "doppler_between_hz", "doppler_between_rate_hz_min",
+          "spread_between_hz", "pol_offset_deg", "mnr_db", "moon_sun_deg"}) {
         EXPECT_TRUE(j.contains(key)) << key;
     }
     EXPECT_EQ(j["time"], "2026-12-16T18:30:15Z");
@@ -73,9 +73,10 @@ TEST(ConditionsCommandTest, JsonHasTheKeysAndTheCoresFigures)
     const PathConditions core = CoreConditions({2026, 12, 16, 18, 30, 15, ""}, EphemerisModel::Precise, setup);
     for (std::size_t i = 0; i < 2; ++i) {
         const json& s = j["stations"][i];
-        for (const char* key : {"lat", "lon_west", "moon", "echo_delay_s", "doppler_echo_hz", "doppler_echo_rate_hz_min",
-                                "parallactic_deg", "hpbw_deg", "receiver_temp_k", "sky_temp_k", "moon_fill",
-                                "antenna_temp_k", "cold_temp_k", "dgrd_db", "spread_echo_hz"}) {
+        for (const char* key :
+             {"lat", "lon_west", "moon", "echo_delay_s", "doppler_echo_hz", "doppler_echo_rate_hz_min",
+              "parallactic_deg", "hpbw_deg", "receiver_temp_k", "sky_temp_k", "moon_fill", "antenna_temp_k",
+              "cold_temp_k", "dgrd_db", "spread_echo_hz"}) {
             EXPECT_TRUE(s.contains(key)) << key;
         }
         for (const char* key : {"az", "el", "distance_km"}) {
@@ -173,16 +174,11 @@ TEST(ConditionsCommandTest, UsageErrors)
         std::vector<std::string> arguments;
         const char* names;
     } const cases[] = {
-        {{"--hpbw", "0"}, "--hpbw"},
-        {{"--hpbw", "90.5"}, "--hpbw"},
-        {{"--hpbw1", "-3"}, "--hpbw1"},
-        {{"--hpbw", "10", "--hpbw2", "91"}, "--hpbw2"},
-        {{"--tr", "-1"}, "--tr"},
-        {{"--tr2", "-0.5"}, "--tr2"},
-        {{"--freq", "0.9"}, "--freq"},
-        {{"--freq", "300001"}, "--freq"},
-        {{"--hpbw", "wide"}, "--hpbw"},
-        {{"--format", "xml"}, "--format"},
+        {{"--hpbw", "0"}, "--hpbw"},    {{"--hpbw", "90.5"}, "--hpbw"},
+        {{"--hpbw1", "-3"}, "--hpbw1"}, {{"--hpbw", "10", "--hpbw2", "91"}, "--hpbw2"},
+        {{"--tr", "-1"}, "--tr"},       {{"--tr2", "-0.5"}, "--tr2"},
+        {{"--freq", "0.9"}, "--freq"},  {{"--freq", "300001"}, "--freq"},
+        {{"--hpbw", "wide"}, "--hpbw"}, {{"--format", "xml"}, "--format"},
     };
     CliSandbox sandbox;
     for (const Case& c : cases) {
@@ -209,8 +205,8 @@ TEST(AzelDatCommandTest, WritesTheLinesByteForByte)
 {
     CliSandbox sandbox;
     std::filesystem::create_directory(sandbox.Directory() / "helper");
-    const CliResult result = sandbox.Run(Args(
-        {"azel-dat", "--dir", "helper", "--at", "2026-12-16T18:30:15Z", "--freq", "432.9", "--extra"}));
+    const CliResult result = sandbox.Run(
+        Args({"azel-dat", "--dir", "helper", "--at", "2026-12-16T18:30:15Z", "--freq", "432.9", "--extra"}));
     ASSERT_EQ(result.Status, 0) << result.Err;
     EXPECT_EQ(ReadFile(sandbox.Directory() / "helper/azel.dat"),
               "18:30:15,204.1, 31.9,Moon\n"
@@ -238,7 +234,9 @@ TEST(AzelDatCommandTest, WritesTheLinesByteForByte)
 TEST(AzelDatCommandTest, FieldsAreTheCoresFiguresRounded)
 {
     CliSandbox sandbox;
-    const UtcTime times[] = {{2026, 12, 16, 0, 0, 0, ""}, {2026, 12, 20, 6, 0, 0, ""}, {2027, 1, 3, 12, 0, 0, ""},
+    const UtcTime times[] = {{2026, 12, 16, 0, 0, 0, ""},
+                             {2026, 12, 20, 6, 0, 0, ""},
+                             {2027, 1, 3, 12, 0, 0, ""},
                              {2027, 2, 1, 19, 45, 0, ""}};
     for (const UtcTime& time : times) {
         const std::string at = FormatIsoUtc(time);
@@ -248,11 +246,12 @@ TEST(AzelDatCommandTest, FieldsAreTheCoresFiguresRounded)
         setup.FrequencyMHz = 10368.7;
         const PathConditions c = CoreConditions(time, EphemerisModel::Series, setup);
         char line[128];
-        std::snprintf(line, sizeof line, "10368,%8.1f,%8.2f,%8.1f,%8.2f,Doppler, R\n",
-                      std::copysign(std::floor(std::abs(c.DopplerBetweenHz) + 0.5), c.DopplerBetweenHz),
-                      c.DopplerBetweenRateHzMin,
-                      std::copysign(std::floor(std::abs(c.Stations[0].DopplerEchoHz) + 0.5), c.Stations[0].DopplerEchoHz),
-                      c.Stations[0].DopplerEchoRateHzMin);
+        std::snprintf(
+            line, sizeof line, "10368,%8.1f,%8.2f,%8.1f,%8.2f,Doppler, R\n",
+            std::copysign(std::floor(std::abs(c.DopplerBetweenHz) + 0.5), c.DopplerBetweenHz),
+            c.DopplerBetweenRateHzMin,
+            std::copysign(std::floor(std::abs(c.Stations[0].DopplerEchoHz) + 0.5), c.Stations[0].DopplerEchoHz),
+            c.Stations[0].DopplerEchoRateHzMin);
         EXPECT_NE(file.find(line), std::string::npos) << at << "\n" << file << line;
         EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 4);
     }
@@ -293,8 +292,8 @@ TEST(AzelDatCommandTest, ReaderNeverSeesAPartialFileAndASignalEndsIt)
         SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
         CliSandbox sandbox;
         const std::string dir = sandbox.Directory().string();
-        const std::vector<std::string> arguments = {QUELMAR_CLI_PATH, "azel-dat", "--dir", dir, "--station1",
-                                                    "JO32kt", "--station2", "FN20qr"};
+        const std::vector<std::string> arguments = {QUELMAR_CLI_PATH, "azel-dat", "--dir",      dir,
+                                                    "--station1",     "JO32kt",   "--station2", "FN20qr"};
         std::vector<char*> pointers;
         for (const std::string& a : arguments) {
             pointers.push_back(const_cast<char*>(a.c_str()));

@@ -88,8 +88,7 @@ const Shown PerStation[] = {
 
 const Shown OfThePath[] = {
     {"dopplerBetween", [](const PathConditions& c, std::size_t) { return c.DopplerBetweenHz; }, 0, "Hz"},
-    {"dopplerBetweenRate", [](const PathConditions& c, std::size_t) { return c.DopplerBetweenRateHzMin; }, 2,
-     "Hz/min"},
+    {"dopplerBetweenRate", [](const PathConditions& c, std::size_t) { return c.DopplerBetweenRateHzMin; }, 2, "Hz/min"},
     {"spreadBetween", [](const PathConditions& c, std::size_t) { return c.SpreadBetweenHz; }, 1, "Hz"},
     {"polOffset", [](const PathConditions& c, std::size_t) { return c.PolOffsetDeg; }, 1, "deg"},
     {"mnr", [](const PathConditions& c, std::size_t) { return c.MnrDb; }, 1, "dB"},

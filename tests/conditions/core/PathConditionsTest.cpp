@@ -85,8 +85,9 @@ TEST(PathConditionsTest, GeometryAgainstTheFormulasForATableOfPaths)
                 EXPECT_NEAR(s.EchoDelayS, 2 * moon.DistanceKm / C, 1e-12);
                 EXPECT_NEAR(s.EchoDelayS, 2.5, 0.2);
                 const double semiDiameter = std::asin(1737.4 / moon.DistanceKm) / Rad;
-                const double fill = 1 - std::exp(-4 * std::numbers::ln2 * semiDiameter * semiDiameter
-                                                 / (s.BeamwidthDeg * s.BeamwidthDeg));
+                const double fill = 1
+                                    - std::exp(-4 * std::numbers::ln2 * semiDiameter * semiDiameter
+                                               / (s.BeamwidthDeg * s.BeamwidthDeg));
                 EXPECT_NEAR(s.MoonFill, fill, 1e-12);
                 EXPECT_NEAR(s.AntennaK, (1 - fill) * s.SkyK + fill * 210, 1e-9);
                 const double dgrd = -10 * std::log10((s.AntennaK + s.ReceiverK) / (s.ColdK + s.ReceiverK))
@@ -174,15 +175,16 @@ TEST(PathConditionsTest, MoonsJ2000DirectionIsTopocentric)
             const PreciseTime time = PreciseTimeOf(Options(model), c.instant);
             double moon[2][3];
             eraMoon98(time.JdWhole, time.TtFraction, moon);
-            const double geocentricKm = std::sqrt(moon[0][0] * moon[0][0] + moon[0][1] * moon[0][1]
-                                                  + moon[0][2] * moon[0][2])
-                                        * ERFA_DAU / 1000;
+            const double geocentricKm =
+                std::sqrt(moon[0][0] * moon[0][0] + moon[0][1] * moon[0][1] + moon[0][2] * moon[0][2]) * ERFA_DAU
+                / 1000;
             for (std::size_t i = 0; i < 2; ++i) {
                 const StationConditions& s = p.Stations[i];
                 double xyz[3];
                 eraGd2gc(ERFA_WGS84, 0, c.stations[i].Latitude * Rad, c.stations[i].Height, xyz);
                 const double stationKm = std::sqrt(xyz[0] * xyz[0] + xyz[1] * xyz[1] + xyz[2] * xyz[2]) / 1000;
-                const double parallax = std::asin(stationKm / geocentricKm * std::cos(s.GeometricElevation * Rad)) / Rad;
+                const double parallax =
+                    std::asin(stationKm / geocentricKm * std::cos(s.GeometricElevation * Rad)) / Rad;
                 double topo[3];
                 eraS2c(s.RightAscensionJ2000 * Rad, s.DeclinationJ2000 * Rad, topo);
                 const double angle = eraSepp(topo, moon[0]) / Rad;
@@ -217,8 +219,8 @@ TEST(PathConditionsTest, OffsetFoldsIntoTheHalfOpenQuarterTurn)
         {0, -90, 90, 0},
         {170, -170, 20, -20 * std::log10(std::cos(40 * Rad))},
         {0, 180, 0, 0},
-        {45, 0, -45, 25},     // capped
-        {0, 46, 46, 25},      // still capped: |cos 92 deg| is below the floor
+        {45, 0, -45, 25}, // capped
+        {0, 46, 46, 25},  // still capped: |cos 92 deg| is below the floor
         {0, 50, 50, -20 * std::log10(std::cos(80 * Rad))},
         {-179, 179, -2, -20 * std::log10(std::cos(4 * Rad))},
     };
@@ -239,7 +241,7 @@ TEST(PathConditionsTest, DegradationIsZeroAtPerigeeOnTheColdestSky)
         {30, 30, 0, 356400, 0},
         {60, 30, 0, 356400, -10 * std::log10(2.0)},
         {30, 30, 50, 406700, -40 * std::log10(406700 / 356400.0)},
-        {30, 30, 50, 356400 * std::pow(10, -0.3 / 40), 0.3},  // the Moon high near perigee: a plus
+        {30, 30, 50, 356400 * std::pow(10, -0.3 / 40), 0.3}, // the Moon high near perigee: a plus
         {130, 30, 50, 356400, -10 * std::log10(180 / 80.0)},
     };
     for (const Case& c : cases) {
@@ -302,9 +304,9 @@ TEST(PathConditionsTest, DegradationRatedInWordsAsShown)
         double dgrd;
         const char* word;
     } const cases[] = {
-        {0.3, "excellent"},  {-1.44, "excellent"}, {-1.45, "good"},    {-1.5, "good"},     {-2.5, "good"},
-        {-2.54, "good"},     {-2.55, "fair"},      {-2.6, "fair"},     {-4.0, "fair"},     {-4.04, "fair"},
-        {-4.05, "poor"},     {-5.5, "poor"},       {-5.54, "poor"},    {-5.56, "very poor"}, {-12, "very poor"},
+        {0.3, "excellent"}, {-1.44, "excellent"}, {-1.45, "good"}, {-1.5, "good"},       {-2.5, "good"},
+        {-2.54, "good"},    {-2.55, "fair"},      {-2.6, "fair"},  {-4.0, "fair"},       {-4.04, "fair"},
+        {-4.05, "poor"},    {-5.5, "poor"},       {-5.54, "poor"}, {-5.56, "very poor"}, {-12, "very poor"},
     };
     for (const Case& c : cases) {
         EXPECT_STREQ(RatingWord(RateDegradation(DegradationTenths(c.dgrd))), c.word) << c.dgrd;

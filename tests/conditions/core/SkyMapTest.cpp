@@ -32,8 +32,8 @@ TEST(SkyMapTest, IsFoundFromTheBuildTreeAndReadsBackAtKnownPlaces)
 {
     ASSERT_TRUE(FindSkyMapDirectory().has_value());
     const SkyMap& map = *Map();
-    EXPECT_DOUBLE_EQ(T408At(map, 350.85, 58.8), 2385.0);  // Cassiopeia A
-    EXPECT_DOUBLE_EQ(T408At(map, 266.4, -29.0), 1285.5);  // the Galactic centre
+    EXPECT_DOUBLE_EQ(T408At(map, 350.85, 58.8), 2385.0); // Cassiopeia A
+    EXPECT_DOUBLE_EQ(T408At(map, 266.4, -29.0), 1285.5); // the Galactic centre
     EXPECT_DOUBLE_EQ(map.SpectralIndex(SkyMap::RowOf(-29.0), SkyMap::ColumnOf(266.4)), 2.4);
     double coldest = 1e9;
     double hottest = 0;
@@ -90,8 +90,8 @@ TEST(SkyMapTest, ScalesWithFrequencyByTheRightIndex)
         int row, column;
         double f, beta;
     } const cases[] = {
-        {gcRow, gcColumn, 408, 2.4},        {gcRow, gcColumn, 144, 2.55},      {gcRow, gcColumn, 1296, 2.4},
-        {gcRow, gcColumn, 10368, 2.4},      {capRow, capColumn, 1296, 2.7},    {capRow, capColumn, 50, 2.55},
+        {gcRow, gcColumn, 408, 2.4},      {gcRow, gcColumn, 144, 2.55},   {gcRow, gcColumn, 1296, 2.4},
+        {gcRow, gcColumn, 10368, 2.4},    {capRow, capColumn, 1296, 2.7}, {capRow, capColumn, 50, 2.55},
         {capRow, capColumn, 407.9, 2.55},
     };
     for (const Case& c : cases) {
@@ -241,8 +241,8 @@ TEST(BeamSkyTest, ColdestSkyIsTheMinimumOverTheMoonsBand)
 TEST(BeamSkyTest, MoonFillAtItsLimits)
 {
     const double s = 0.25;
-    EXPECT_NEAR(MoonFill(s, 1e-4), 1.0, 1e-15);                  // a pencil beam sees only the Moon
-    EXPECT_NEAR(MoonFill(s, s), 1 - 1.0 / 16, 1e-15);            // 1 - exp(-4 ln2) = 15/16
+    EXPECT_NEAR(MoonFill(s, 1e-4), 1.0, 1e-15);       // a pencil beam sees only the Moon
+    EXPECT_NEAR(MoonFill(s, s), 1 - 1.0 / 16, 1e-15); // 1 - exp(-4 ln2) = 15/16
     EXPECT_NEAR(MoonFill(s, 90) / (4 * std::numbers::ln2 * s * s / (90 * 90)), 1.0, 2e-5); // small: 4 ln2 s^2/theta^2
     EXPECT_GT(MoonFill(s, 90), 0.0);
     EXPECT_NEAR(SemiDiameterDeg(356400), 0.279310, 1e-6);
