@@ -23,6 +23,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -223,6 +224,14 @@ TEST(AzelDatCommandTest, WritesTheLinesByteForByte)
               "03:07:59, 60.9,-29.1,Sun\n"
               "03:07:59,  0.0,  0.0,Source\n"
               "  432,   -55.0,    2.76,   518.0,    2.62,Doppler, R\n");
+    // A new file took the old one's name: readers holding the old one open
+    // never see it change under them.
+    struct stat before {};
+    ASSERT_EQ(::stat((sandbox.Directory() / "helper/azel.dat").c_str(), &before), 0);
+    ASSERT_EQ(sandbox.Run(Args({"azel-dat", "--dir", "helper", "--once", "--freq", "432.9"})).Status, 0);
+    struct stat after {};
+    ASSERT_EQ(::stat((sandbox.Directory() / "helper/azel.dat").c_str(), &after), 0);
+    EXPECT_NE(before.st_ino, after.st_ino);
     // Nothing else is left in the directory.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(sandbox.Directory() / "helper"),
                             std::filesystem::directory_iterator()),
