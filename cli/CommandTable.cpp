@@ -7,6 +7,8 @@ int RunTableCommand(std::span<const std::string> arguments, CommandEnvironment& 
 int RunSnrCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
 int RunWindowsCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
 int RunTrackCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
+int RunConditionsCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
+int RunAzelDatCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
 
 namespace {
 
@@ -16,6 +18,8 @@ constexpr CommandEntry CommandList[] = {
     {"snr", "the signal-to-noise budget of an EME path", RunSnrCommand},
     {"windows", "the common Moon windows of the two stations over a span of days", RunWindowsCommand},
     {"track", "point a rotator at the Moon through the rotator daemon (rotctld)", RunTrackCommand},
+    {"conditions", "sky temperature, degradation, echo spread and polarisation offset of the EME path", RunConditionsCommand},
+    {"azel-dat", "keep azel.dat current for EME rotator and Doppler helpers", RunAzelDatCommand},
 };
 
 } // namespace

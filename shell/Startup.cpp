@@ -8,6 +8,7 @@
 #include "azel/DERErid.h"
 #include "azel/core/StationFile.h"
 #include "common/TextFile.h"
+#include "conditions/ConditionsWindow.h"
 #include "planner/PlannerWindow.h"
 #include "print/EMEPrint.h"
 #include "shell/QuelmarMain.h"
@@ -30,6 +31,8 @@ void RegisterWindows(AppContext& context)
          }},
         {QStringLiteral("Planner…"), QStringLiteral("PlannerAction"),
          [](QWidget* parent, AppContext& windowContext) { ShowPlannerWindow(parent, windowContext); }},
+        {QStringLiteral("EME conditions…"), QStringLiteral("ConditionsAction"),
+         [](QWidget* parent, AppContext& windowContext) { ShowConditionsWindow(parent, windowContext); }},
     };
 }
 

@@ -18,6 +18,7 @@
 #include <ostream>
 
 #include "azel/DERErid.h"
+#include "conditions/ConditionsWindow.h"
 #include "planner/PlannerWindow.h"
 #include "platform/Clock.h"
 #include "platform/ErrorBox.h"
@@ -149,12 +150,19 @@ TEST_F(StartupTest, AzElMenuOpensTheProgramsOtherWindows)
     for (const QAction* action : menu->actions()) {
         texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
     }
-    EXPECT_EQ(QStringList({"Classic series", "Precise (ERFA)", "-", "Rotator tracking…", "Planner…"}), texts);
+    EXPECT_EQ(QStringList({"Classic series", "Precise (ERFA)", "-", "Rotator tracking…", "Planner…", "EME conditions…"}),
+              texts);
 
     for (int time = 0; time < 2; ++time) {
         SCOPED_TRACE(time);
         Form2->findChild<QAction*>(QStringLiteral("PlannerAction"))->trigger();
         Form2->findChild<QAction*>(QStringLiteral("RotatorTrackingAction"))->trigger();
+        Form2->findChild<QAction*>(QStringLiteral("ConditionsAction"))->trigger();
+        const QList<ConditionsWindow*> conditions =
+            Form2->findChildren<ConditionsWindow*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(1, conditions.size());
+        EXPECT_TRUE(conditions[0]->isVisible());
+        EXPECT_EQ(&saved_.Context(), &conditions[0]->Context());
         const QList<PlannerWindow*> planners =
             Form2->findChildren<PlannerWindow*>(QString(), Qt::FindDirectChildrenOnly);
         ASSERT_EQ(1, planners.size());
