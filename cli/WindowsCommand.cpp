@@ -150,6 +150,7 @@ int RunWindowsCommand(std::span<const std::string> arguments, CommandEnvironment
     request.StartSecond = UtcSecondOf(UtcFields{start.Year, start.Month, start.Day, start.Hour, start.Minute,
                                                 static_cast<int>(start.Second)});
     request.SpanSeconds = days * SecondsPerDay;
+    request.StepSeconds = ListSearchStepSeconds;
     CheckModelCovers(sky, start, "--from");
     const UtcTime end = TimeOfSecond(request.StartSecond + request.SpanSeconds);
     // A window cut at the span's end is printed with the end's time: it must

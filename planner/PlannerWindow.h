@@ -75,8 +75,9 @@ public:
     // The group of the window's settings in the user's configuration.
     static const QString SettingsGroup;
 
-    // The plot step, seconds.
-    static constexpr int PlotStepSeconds = 60;
+    // The plot step, seconds; the windows are searched from the plotted
+    // samples, with the command line's step.
+    static constexpr int PlotStepSeconds = ListSearchStepSeconds;
 
 signals:
     // A computation finished and its result is on screen.

@@ -21,6 +21,12 @@ inline constexpr double PerigeeDistanceKm = 356400;
 // slowly enough that no window of interest is shorter.
 inline constexpr int MaxSearchStepSeconds = 600;
 
+// The search step of the lists people read, seconds: the Planner's (its
+// chart's plot step) and the command line's. One step for both, so that they
+// find the same windows to the last digit, a window shorter than a step
+// included.
+inline constexpr int ListSearchStepSeconds = 60;
+
 struct PlanRequest {
     ModelOptions Options;
     std::array<Station, 2> Stations{};

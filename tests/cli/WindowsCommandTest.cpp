@@ -38,6 +38,7 @@ PlanRequest Request(int year, int month, int day, long long days, double min1, d
     r.MinElevation = {min1, min2};
     r.StartSecond = SecondOfDay(DayNumberFromCivil(year, month, day));
     r.SpanSeconds = days * 86400;
+    r.StepSeconds = ListSearchStepSeconds;
     return r;
 }
 

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineSeries>
+#include <QProcess>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -22,6 +23,7 @@
 #include "FakeClock.h"
 #include "QStringPrinter.h"
 #include "ScopedAppState.h"
+#include "WaitFor.h"
 #include "common/Calendar.h"
 #include "common/Errors.h"
 #include "ephemeris/Ephemeris.h"
@@ -367,6 +369,63 @@ TEST_F(PlannerWindowTest, SavesChartAndList)
     EXPECT_THROW(window_->SaveList(nowhere + ".csv"), InOutError);
     EXPECT_THROW(window_->SaveChart(nowhere + ".png"), InOutError);
     EXPECT_THROW(window_->SaveChart(nowhere + ".svg"), InOutError);
+}
+
+// "Save list…" writes what `quelmar-cli windows --format csv` prints for the
+// same stations, span, minima and model, byte for byte.
+TEST_F(PlannerWindowTest, SavedListIsTheCommandLineCsv)
+{
+    struct Controls {
+        QDate date;
+        int days;
+        std::array<double, 2> minima; // degrees
+        int model;                    // 0 series, 1 precise
+    };
+    struct Case {
+        const char* name;
+        Controls set;
+        QStringList args;
+    } const cases[] = {
+        {"a week, horizon", {QDate(2025, 3, 1), 7, {0, 0}, 0}, {"--from", "2025-03-01", "--days", "7"}},
+        {"two days, minima apart",
+         {QDate(2026, 12, 16), 2, {12.5, -2}, 0},
+         {"--from", "2026-12-16", "--days", "2", "--min-elevation1", "12.5", "--min-elevation2", "-2"}},
+        {"minima grazed: a window of under two minutes",
+         {QDate(2025, 6, 10), 3, {8, 7.5}, 0},
+         {"--from", "2025-06-10", "--days", "3", "--min-elevation1", "8", "--min-elevation2", "7.5"}},
+        {"precise model",
+         {QDate(2025, 3, 1), 1, {5, 5}, 1},
+         {"--from", "2025-03-01", "--days", "1", "--min-elevation", "5", "--model", "precise"}},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window_->findChild<QDateEdit*>("dateEdit")->setDate(c.set.date);
+        window_->findChild<QSpinBox*>("daysSpin")->setValue(c.set.days);
+        window_->findChild<QDoubleSpinBox*>("minElevation1")->setValue(c.set.minima[0]);
+        window_->findChild<QDoubleSpinBox*>("minElevation2")->setValue(c.set.minima[1]);
+        window_->findChild<QComboBox*>("modelBox")->setCurrentIndex(c.set.model);
+        ASSERT_WITHIN(60000, !window_->Busy());
+        if (!window_->Shown().Error.isEmpty()) {
+            continue; // a build without the precise model
+        }
+        const QString path = dir.filePath("windows.csv");
+        window_->SaveList(path);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray saved = file.readAll();
+
+        QProcess cli;
+        cli.setWorkingDirectory(dir.path());
+        cli.start(QStringLiteral(QUELMAR_CLI_PATH),
+                  QStringList{"windows", "--station1", "50N,10E", "--station2", "42.4N,71.1W", "--format", "csv"}
+                      + c.args);
+        ASSERT_TRUE(cli.waitForFinished(60000));
+        ASSERT_EQ(0, cli.exitCode()) << cli.readAllStandardError().toStdString();
+        EXPECT_GT(saved.count('\n'), 1) << "no window to compare";
+        EXPECT_EQ(cli.readAllStandardOutput().toStdString(), saved.toStdString());
+    }
 }
 
 } // namespace
