@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFutureWatcher>
+#include <QSize>
 #include <QString>
 #include <array>
 #include <optional>
@@ -9,7 +10,6 @@
 #include "platform/AppContext.h"
 #include "platform/Form.h"
 
-class QAbstractSeries;
 class QChart;
 class QChartView;
 class QComboBox;
@@ -20,6 +20,7 @@ class QPushButton;
 class QSpinBox;
 class QTableWidget;
 class QTimer;
+class OneLineLabel;
 class PlannerChartView;
 class PlannerDateEdit;
 
@@ -58,9 +59,11 @@ public:
     // The readout of the plotted sample nearest to utcSecond.
     void ShowReadoutAt(long long utcSecond);
 
-    // "Save chart…" and "Save list…" without their dialogs. The chart's format
-    // follows the suffix (.svg, otherwise PNG). Raise InOutError on failure.
-    void SaveChart(const QString& path) const;
+    // "Save chart…" and "Save list…" without their dialogs. The chart is drawn
+    // afresh at size (pixels; the view's size when not given), the stations in
+    // its title, in the format of the path's suffix: .png, .jpg or .jpeg, .svg.
+    // Raise InOutError on failure or another suffix.
+    void SaveChart(const QString& path, QSize size = {}) const;
     void SaveList(const QString& path) const;
 
     // Where the plotted UTC seconds lie on the chart's time axis (hours from
@@ -100,17 +103,14 @@ private:
     void ShowStatus();
     void RefuseDate(const QString& problem);
     void FillChart();
-    void ClearChart();
-    void Plot(QAbstractSeries* series); // added to the chart, on its axes
-    void AddCommonWindows();
-    void AddMinimumLines();
-    void AddElevationCurves();
     void AddNowLine();
+    void AddCursorLine();
     void DescribeChart();
     void FillTable();
     void UpdateNowLine();
     void UpdateStationsLabel();
     void SaveChartClick();
+    std::optional<QSize> AskChartSize();
     void SaveListClick();
 
     std::array<Station, 2> stations_{};
@@ -130,9 +130,10 @@ private:
     QPushButton* saveListButton_ = nullptr;
     QLabel* stationsLabel_ = nullptr;
     QLabel* statusLabel_ = nullptr;
-    QLabel* readoutLabel_ = nullptr;
+    OneLineLabel* readoutLabel_ = nullptr;
     PlannerChartView* chartView_ = nullptr;
     QLineSeries* nowLine_ = nullptr;
+    QLineSeries* cursorLine_ = nullptr; // at the time of the readout
     QTableWidget* table_ = nullptr;
     QTimer* nowTimer_ = nullptr;
 };

@@ -258,6 +258,28 @@ Plan ComputePlan(const PlanRequest& request, int plotStepSeconds)
     return plan;
 }
 
+std::vector<std::size_t> DrawnSamples(std::size_t sampleCount, int columns)
+{
+    std::vector<std::size_t> drawn;
+    const std::size_t steps = columns < 1 ? 0 : static_cast<std::size_t>(columns);
+    if (steps == 0 || sampleCount <= steps + 1) {
+        drawn.resize(sampleCount);
+        for (std::size_t i = 0; i < sampleCount; ++i) {
+            drawn[i] = i;
+        }
+        return drawn;
+    }
+    // A point at each column's edge: columns + 1 of them, distinct because
+    // the samples are more.
+    drawn.reserve(steps + 1);
+    const double last = static_cast<double>(sampleCount - 1);
+    for (std::size_t c = 0; c <= steps; ++c) {
+        drawn.push_back(
+            static_cast<std::size_t>(std::llround(last * static_cast<double>(c) / static_cast<double>(steps))));
+    }
+    return drawn;
+}
+
 double ExtraPathLossDb(double distanceKm)
 {
     return 40 * std::log10(distanceKm / PerigeeDistanceKm);

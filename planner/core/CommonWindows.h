@@ -75,6 +75,12 @@ std::vector<CommonWindow> FindCommonWindows(const PlanRequest& request);
 // samples (the plot step serves as the search step).
 Plan ComputePlan(const PlanRequest& request, int plotStepSeconds);
 
+// Which of sampleCount evenly spaced samples a curve drawn over `columns`
+// pixel columns needs: one per column, the first and the last sample always,
+// in order. Every sample when they are no more than that (or columns < 1).
+// The samples themselves stay as they are: this thins what is drawn only.
+std::vector<std::size_t> DrawnSamples(std::size_t sampleCount, int columns);
+
 // 40 log10(distanceKm / PerigeeDistanceKm), dB.
 double ExtraPathLossDb(double distanceKm);
 
