@@ -6,18 +6,18 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDoubleSpinBox>
-#include <QDialogButtonBox>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
-#include <QGraphicsScene>
 #include <QGraphicsLayout>
-#include <QImage>
+#include <QGraphicsScene>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLegendMarker>
 #include <QLineEdit>
@@ -110,8 +110,6 @@ public:
         setToolTip(text);
         setAccessibleName(text);
     }
-    // Whether the whole text shows.
-    bool Fits() const { return fontMetrics().horizontalAdvance(text()) <= contentsRect().width(); }
 
 protected:
     void paintEvent(QPaintEvent* /*event*/) override
@@ -395,7 +393,8 @@ void AddElevationCurves(QChart* chart, const PlannerResult& result, int columns)
 
 // Empties chart and fills it with the plan of result: the axes, the common
 // windows under everything else, the minima, the curves. With columns > 0 the
-// curves are drawn with a point per pixel column.
+// curves are drawn with a point per pixel column. The window and the saved
+// chart both draw what this adds: a further series is one more call here.
 void FillPlanChart(QChart* chart, const PlannerResult& result, int columns)
 {
     chart->removeAllSeries();
@@ -579,6 +578,7 @@ void PlannerWindow::BuildLabels()
     statusLabel_->setWordWrap(true);
     readoutLabel_ = new OneLineLabel;
     readoutLabel_->setObjectName(QStringLiteral("readoutLabel"));
+    readoutLabel_->SetLine(ReadoutPrompt);
 }
 
 void PlannerWindow::BuildChartView()
@@ -811,7 +811,7 @@ void PlannerWindow::RefuseDate(const QString& problem)
 
 double PlannerWindow::AxisHours(long long utcSecond) const
 {
-    return static_cast<double>(utcSecond - shown_.Request.StartSecond) / 3600;
+    return HoursOf(shown_.Request, utcSecond);
 }
 
 long long PlannerWindow::AxisSecond(double hours) const

@@ -56,7 +56,8 @@ public:
 
     QChart* Chart() const;
 
-    // The readout of the plotted sample nearest to utcSecond.
+    // The readout of the plotted sample nearest to utcSecond, and the cursor
+    // line on the chart at its time.
     void ShowReadoutAt(long long utcSecond);
 
     // "Save chart…" and "Save list…" without their dialogs. The chart is drawn
