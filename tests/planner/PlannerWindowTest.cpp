@@ -335,6 +335,40 @@ TEST_F(PlannerWindowTest, ReadoutIsOneLineThatKeepsTheChartInPlace)
     }
 }
 
+// The legend draws each line as the chart does, so a dashed minimum and the
+// solid curve of the same station's colour tell apart there too, and names
+// them apart.
+TEST_F(PlannerWindowTest, LegendTellsMinimaFromCurves)
+{
+    QLegend* legend = window_->Chart()->legend();
+    EXPECT_EQ(QLegend::MarkerShapeFromSeries, legend->markerShape());
+    const struct {
+        const char* objectName;
+        Qt::PenStyle style;
+        const char* label;
+    } lines[] = {
+        {"minimum1", Qt::DashLine, "Minimum 1: 0.0°"},
+        {"minimum2", Qt::DashLine, "Minimum 2: 0.0°"},
+        {"elevation1", Qt::SolidLine, "Moon at station 1"},
+        {"elevation2", Qt::SolidLine, "Moon at station 2"},
+    };
+    for (const auto& line : lines) {
+        SCOPED_TRACE(line.objectName);
+        QLineSeries* series = nullptr;
+        for (QAbstractSeries* s : window_->Chart()->series()) {
+            if (s->objectName() == QString::fromLatin1(line.objectName)) {
+                series = qobject_cast<QLineSeries*>(s);
+            }
+        }
+        ASSERT_NE(nullptr, series);
+        EXPECT_EQ(line.style, series->pen().style());
+        const QList<QLegendMarker*> markers = legend->markers(series);
+        ASSERT_EQ(1, markers.size());
+        EXPECT_EQ(QLegend::MarkerShapeDefault, markers[0]->shape()) << "the legend's shape: drawn as the line";
+        EXPECT_EQ(QString::fromUtf8(line.label), markers[0]->label());
+    }
+}
+
 // What the user sets in the Planner is there in the next one.
 TEST_F(PlannerWindowTest, NewPlannerRestoresItsSettings)
 {
