@@ -7,6 +7,7 @@ int RunTableCommand(std::span<const std::string> arguments, CommandEnvironment& 
 int RunSnrCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
 int RunWindowsCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
 int RunTrackCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
+int RunDopplerCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
 
 namespace {
 
@@ -16,6 +17,7 @@ constexpr CommandEntry CommandList[] = {
     {"snr", "the signal-to-noise budget of an EME path", RunSnrCommand},
     {"windows", "the common Moon windows of the two stations over a span of days", RunWindowsCommand},
     {"track", "point a rotator at the Moon through the rotator daemon (rotctld)", RunTrackCommand},
+    {"doppler", "keep a transceiver on frequency through the rig daemon (rigctld)", RunDopplerCommand},
 };
 
 } // namespace
