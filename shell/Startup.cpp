@@ -10,6 +10,7 @@
 #include "common/TextFile.h"
 #include "planner/PlannerWindow.h"
 #include "print/EMEPrint.h"
+#include "radio/RadioDopplerWindow.h"
 #include "shell/QuelmarMain.h"
 #include "shell/Unit4.h"
 #include "snr/EME_SN.h"
@@ -30,6 +31,11 @@ void RegisterWindows(AppContext& context)
          }},
         {QStringLiteral("Planner…"), QStringLiteral("PlannerAction"),
          [](QWidget* parent, AppContext& windowContext) { ShowPlannerWindow(parent, windowContext); }},
+        {QStringLiteral("Radio Doppler…"), QStringLiteral("RadioDopplerAction"),
+         [](QWidget* parent, AppContext& windowContext) {
+             const RadioStationsSource stations = [&windowContext] { return StationsOf(windowContext.ephemeris); };
+             ShowRadioDopplerWindow(parent, stations, windowContext.model);
+         }},
     };
 }
 
