@@ -84,11 +84,13 @@ constexpr double Speed = 10;
 // A session against 127.0.0.1:port on its own thread, with what it says collected.
 class RunningSession {
 public:
-    RunningSession(int port, TunerSettings settings = Defaults())
+    RunningSession(int port, TunerSettings settings = Defaults(), std::optional<int> transmitPort = std::nullopt)
         : tuner_(settings, RatesFor(
                                F, [](UtcSecond) { return -2000.0; }, [](UtcSecond) { return -1500.0; }))
         , client_("127.0.0.1", port, ClientTimeouts{0.5, 0.3}, &stop_)
     {
+        if (transmitPort)
+            transmitClient_.emplace("127.0.0.1", *transmitPort, ClientTimeouts{0.5, 0.3}, &stop_);
         const auto start = std::chrono::steady_clock::now();
         settings_.TickSeconds = 1 / Speed;
         settings_.PttPollSeconds = 0.25 / Speed;
@@ -104,7 +106,10 @@ public:
         observer_.Tuned = [this](const TuneAction& action, Hertz held, const TunerFigures&) {
             Add(std::string(action.Target == TuneTarget::Receive ? "rx " : "tx ") + std::to_string(held));
         };
-        thread_ = std::thread([this] { RunDopplerSession(tuner_, client_, nullptr, settings_, stop_, observer_); });
+        thread_ = std::thread([this] {
+            RunDopplerSession(tuner_, client_, transmitClient_ ? &*transmitClient_ : nullptr, settings_, stop_,
+                              observer_);
+        });
     }
     ~RunningSession() { Stop(); }
 
@@ -161,6 +166,7 @@ private:
     StopSignal stop_;
     DopplerTuner tuner_;
     RigctldClient client_;
+    std::optional<RigctldClient> transmitClient_;
     DopplerSessionSettings settings_;
     DopplerObserver observer_;
     std::mutex mutex_;
@@ -315,6 +321,23 @@ TEST(RigSession, KeepsTheOffsetOfADialTurnedBetweenTwoUpdates)
     // The split follows the new sked frequency within its cadence (10 s, one real second here).
     ASSERT_TRUE(WaitUntil([&] { return rig.Transmit() == F + 700 + 1500; }, 3000ms)) << session.Said();
     EXPECT_EQ(rig.Receive(), F + 700 - 1500) << "left where the operator put it";
+}
+
+TEST(RigSession, SecondRigGetsTheTransmitFrequencyOnItsVfoAndMayComeLate)
+{
+    FakeRig receiver;
+    FakeRig transmitter;
+    FakeDaemon receiveDaemon([&](int, const std::string& line) { return receiver.Answer(line); });
+    const int transmitPort = FakeDaemon::UnusedPort();
+    TunerSettings settings = RunningSession::Defaults();
+    settings.Split = SplitMode::SecondRig;
+    RunningSession session(receiveDaemon.Port(), settings, transmitPort);
+    ASSERT_TRUE(WaitUntil([&] { return receiver.Receive() == F - 1500; })) << session.Said();
+    ASSERT_TRUE(session.WaitFor("cannot connect to the transmit rig")) << session.Said();
+    FakeDaemon transmitDaemon([&](int, const std::string& line) { return transmitter.Answer(line); }, transmitPort);
+    ASSERT_TRUE(WaitUntil([&] { return transmitter.Receive() == F + 1500; })) << session.Said();
+    EXPECT_EQ(receiver.Transmit(), 145000000) << "no split on the receiving rig";
+    EXPECT_EQ(receiver.Receive(), F - 1500);
 }
 
 TEST(RigSession, PutsASingleVfoBackOnReceiveWhenStopped)
