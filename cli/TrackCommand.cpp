@@ -5,15 +5,12 @@
 #include "cli/Command.h"
 #include "cli/Numbers.h"
 #include "cli/SharedOptions.h"
+#include "cli/StopOnSignals.h"
 #include "tracking/core/TrackingSession.h"
 
-#include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <ostream>
-
-#include <signal.h>
 
 int RunTrackCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
 
@@ -53,50 +50,6 @@ constexpr std::string_view Examples =
     "  quelmar-cli track --rotctld localhost\n"
     "  quelmar-cli track --rotctld 192.168.1.20:4533 --station1 JO32kt --park 180,0 --min-elevation 5\n"
     "  quelmar-cli track --dry-run --once --station1 52.812N,6.396E --model series\n";
-
-// The stop of the running command, for the signal handlers.
-std::atomic<StopSignal*> ActiveStop{nullptr};
-
-extern "C" void RequestStopOnSignal(int)
-{
-    if (StopSignal* stop = ActiveStop.load())
-        stop->Request();
-}
-
-// Ctrl-C and SIGTERM end the session while the command runs; SIGPIPE is
-// ignored meanwhile.
-class SignalScope {
-public:
-    explicit SignalScope(StopSignal& stop)
-    {
-        ActiveStop.store(&stop);
-        struct sigaction action {};
-        action.sa_handler = RequestStopOnSignal;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(SIGINT, &action, &oldInt_);
-        ::sigaction(SIGTERM, &action, &oldTerm_);
-        // A reader of stdout that goes away shows as a failed write, which
-        // ends the session with the rotator stopped, not as a sudden death.
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        ::sigaction(SIGPIPE, &ignore, &oldPipe_);
-    }
-    ~SignalScope()
-    {
-        ::sigaction(SIGINT, &oldInt_, nullptr);
-        ::sigaction(SIGTERM, &oldTerm_, nullptr);
-        ::sigaction(SIGPIPE, &oldPipe_, nullptr);
-        ActiveStop.store(nullptr);
-    }
-    SignalScope(const SignalScope&) = delete;
-    SignalScope& operator=(const SignalScope&) = delete;
-
-private:
-    struct sigaction oldInt_ {};
-    struct sigaction oldTerm_ {};
-    struct sigaction oldPipe_ {};
-};
 
 double NumberWithin(const OptionValues& values, std::string_view name, double fallback, double low, double high,
                     bool lowIncluded)
@@ -268,7 +221,7 @@ int RunTrackCommand(std::span<const std::string> arguments, CommandEnvironment& 
     moon();
 
     StopSignal stop;
-    SignalScope signals(stop);
+    StopOnSignals signals(stop);
     TrackOutput output(environment, stop);
     const SessionObserver observer = output.Observer();
     Tracker tracker(request.Tracker);
