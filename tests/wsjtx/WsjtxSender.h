@@ -14,10 +14,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-// A UDP port on 127.0.0.1 that nothing holds at the moment of asking.
-inline std::uint16_t FreeUdpPort()
+// A port on 127.0.0.1 that nothing holds at the moment of asking, UDP or
+// (SOCK_STREAM) TCP.
+inline std::uint16_t FreeUdpPort(int type = SOCK_DGRAM)
 {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    const int fd = ::socket(AF_INET, type, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
