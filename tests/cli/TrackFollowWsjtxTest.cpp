@@ -10,6 +10,8 @@
 #include "../wsjtx/WsjtxDatagram.h"
 #include "../wsjtx/WsjtxSender.h"
 #include "CliProcess.h"
+#include "cli/UtcTime.h"
+#include "ephemeris/Sky.h"
 #include "wsjtx/core/WsjtxMessage.h"
 
 namespace {
@@ -108,6 +110,49 @@ TEST(TrackFollowWsjtxTest, RotatorMovesOnlyInTheQuietSeconds)
     std::this_thread::sleep_for(16s);
     EXPECT_EQ(MoveTimes(track.Out().substr(transmitting)).size(), 0u) << "moves while transmitting";
     EXPECT_EQ(track.Stop(SIGINT), 0) << track.Err();
+}
+
+// The DX grid of WSJT-X becomes station 2 once it has held 2 s: tracking
+// station 2, the Moon of the move lines is the Moon at the grid's centre
+// (FN20: 40.5 N, 75 W), not at the station given.
+TEST(TrackFollowWsjtxTest, DxGridBecomesTheTrackedStation2)
+{
+    const std::uint16_t wsjtxPort = FreeUdpPort();
+    CliSandbox sandbox;
+    CliProcess track(sandbox, {"track", "--dry-run", "--follow-wsjtx", "127.0.0.1:" + std::to_string(wsjtxPort),
+                               "--track-station", "2", "--station1", "52.812N,6.396E", "--station2", "33.9S,151.2E",
+                               "--model", "series", "--interval", "0.2", "--min-elevation", "-90",
+                               // Every move at once, whatever the second of the period.
+                               "--pending-periods", "0"});
+    ASSERT_TRUE(track.WaitFor(true, "waiting for WSJT-X status", 5s)) << track.Err();
+    WsjtxSender wsjtx;
+    StatusFields status;
+    status.DxGrid = "FN20";
+    ASSERT_TRUE(wsjtx.Send(StatusDatagram(status).Bytes(), wsjtxPort));
+    ASSERT_TRUE(track.WaitFor(true, "station 2 from WSJT-X: FN20 (DL7APA)", 5s)) << track.Err();
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(track.Stop(SIGINT), 0);
+
+    // The last move line: its time and the Moon it was made for.
+    std::istringstream lines(track.Out());
+    std::string line;
+    std::string last;
+    while (std::getline(lines, line))
+        if (line.find("  moon az ") != std::string::npos)
+            last = line;
+    ASSERT_FALSE(last.empty()) << track.Out();
+    const UtcTime at = ParseUtcTime("time", last.substr(0, last.find(' ')));
+    double az = 0;
+    double el = 0;
+    ASSERT_EQ(std::sscanf(last.c_str() + last.find("moon az "), "moon az %lf el %lf", &az, &el), 2) << last;
+    const auto moonAt = [&](const Station& station) {
+        return ComputeSky({}, ToInstant(at), {station, station}).Stations[1].Moon;
+    };
+    const MoonAtStation dx = moonAt(Station{40.5, 75, 0});
+    const MoonAtStation given = moonAt(Station{-33.9, -151.2, 0});
+    EXPECT_NEAR(az, dx.Azimuth, 0.05) << last;
+    EXPECT_NEAR(el, dx.Elevation, 0.05) << last;
+    EXPECT_GT(std::abs(el - given.Elevation) + std::abs(az - given.Azimuth), 1) << "still the station given";
 }
 
 } // namespace
