@@ -10,6 +10,7 @@ int RunTrackCommand(std::span<const std::string> arguments, CommandEnvironment& 
 int RunConditionsCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
 int RunAzelDatCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
 int RunDopplerCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
+int RunListenCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
 
 namespace {
 
@@ -22,6 +23,7 @@ constexpr CommandEntry CommandList[] = {
     {"conditions", "sky temperature, degradation, echo spread and polarisation offset of the EME path", RunConditionsCommand},
     {"azel-dat", "keep azel.dat current for EME rotator and Doppler helpers", RunAzelDatCommand},
     {"doppler", "keep a transceiver on frequency through the rig daemon (rigctld)", RunDopplerCommand},
+    {"listen", "print the UDP messages WSJT-X sends, one line each (for checking a set-up)", RunListenCommand},
 };
 
 } // namespace
