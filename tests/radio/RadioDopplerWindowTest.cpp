@@ -114,7 +114,10 @@ TEST_F(RadioDopplerWindowTest, TunesTheRigAndShowsWhatItSets)
     ASSERT_TRUE(window->Running());
     ASSERT_WITHIN(5000, rig.Receive() != 145000000);
     EXPECT_NEAR(static_cast<double>(rig.Receive()), 1296000000.0 + static_cast<double>(BetweenNow()), 2);
-    ASSERT_WITHIN(3000, Text(*window, "receive").startsWith(QStringLiteral("1296.")));
+    // The dial shown is the one set, to the hertz (below 1296 MHz when the DX recedes).
+    ASSERT_WITHIN(3000, std::llround(Text(*window, "receive").section(QLatin1Char(' '), 0, 0).toDouble() * 1e6) ==
+                            rig.Receive())
+        << Text(*window, "receive").toStdString() << " shown, " << rig.Receive() << " Hz set";
     EXPECT_TRUE(Text(*window, "connection").startsWith(QStringLiteral("connected to 127.0.0.1:")))
         << Text(*window, "connection").toStdString();
     EXPECT_TRUE(Text(*window, "doppler").contains(QStringLiteral("between the stations")));
