@@ -256,8 +256,14 @@ InstantConditions ComputeInstantConditions(const ModelOptions& options, const Ut
     ModelOptions geometric = options;
     geometric.Refraction = false;
     geometric.RangeRates = false;
-    const Sky sky = ComputeSky(geometric, instant, stations);
-    const PreciseTime time = TimeOf(geometric, instant);
+    return ComputeInstantConditions(geometric, instant, stations, ComputeSky(geometric, instant, stations), prepared);
+}
+
+InstantConditions ComputeInstantConditions(const ModelOptions& options, const UtcInstant& instant,
+                                           const std::array<Station, 2>& stations, const Sky& sky,
+                                           const PreparedSetup& prepared)
+{
+    const PreciseTime time = TimeOf(options, instant);
     const double gmst = eraGmst06(time.JdWhole, time.Ut1Fraction, time.JdWhole, time.TtFraction) / Rad;
     double precession[3][3];
     eraPmat06(time.JdWhole, time.TtFraction, precession);

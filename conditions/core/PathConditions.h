@@ -127,6 +127,11 @@ private:
 // from several threads at once. Lets the model's refusals through.
 InstantConditions ComputeInstantConditions(const ModelOptions& options, const UtcInstant& instant,
                                            const std::array<Station, 2>& stations, const PreparedSetup& prepared);
+// The same from the sky at instant that the caller has already, which must
+// be geometric: computed without refraction (range rates do not matter).
+InstantConditions ComputeInstantConditions(const ModelOptions& options, const UtcInstant& instant,
+                                           const std::array<Station, 2>& stations, const Sky& geometricSky,
+                                           const PreparedSetup& prepared);
 
 // The instant moved by seconds, its time of day kept in [0, 1).
 UtcInstant ShiftedInstant(const UtcInstant& instant, double seconds);

@@ -214,8 +214,10 @@ void AddWindowConditions(std::vector<CommonWindow>& windows, const PlanRequest& 
     const auto at = [&](long long second) {
         if (known != nullptr && !known->empty()) {
             const long long offset = second - known->front().Second;
-            if (offset >= 0 && offset % knownStep == 0 && offset / knownStep < static_cast<long long>(known->size())) {
-                return (*known)[static_cast<std::size_t>(offset / knownStep)].Conditions;
+            const long long index = offset / knownStep;
+            if (offset >= 0 && offset % knownStep == 0 && index < static_cast<long long>(known->size())
+                && (*known)[static_cast<std::size_t>(index)].Second == second) {
+                return (*known)[static_cast<std::size_t>(index)].Conditions;
             }
         }
         return ComputeInstantConditions(request.Options, InstantOfSecond(second), request.Stations, conditions);
@@ -291,6 +293,7 @@ Plan ComputePlan(const PlanRequest& request, int plotStepSeconds, const Prepared
     Plan plan;
     plan.Samples.resize(grid.size());
     std::vector<Point> coarse(grid.size());
+    const bool geometric = !(request.Options.Refraction && request.Options.Model == EphemerisModel::Precise);
     const auto fill = [&](std::size_t begin, std::size_t end) {
         for (std::size_t k = begin; k < end; ++k) {
             const Sky sky = searcher.SkyAt(static_cast<double>(grid[k]), true);
@@ -303,8 +306,12 @@ Plan ComputePlan(const PlanRequest& request, int plotStepSeconds, const Prepared
             }
             coarse[k] = Searcher::PointOf(grid[k], sky);
             if (conditions != nullptr) {
-                sample.Conditions =
-                    ComputeInstantConditions(request.Options, InstantOfSecond(grid[k]), request.Stations, *conditions);
+                const UtcInstant at = InstantOfSecond(grid[k]);
+                // Refraction moves the elevations plotted; the conditions need the geometric sky.
+                sample.Conditions = geometric ? ComputeInstantConditions(request.Options, at, request.Stations, sky,
+                                                                         *conditions)
+                                              : ComputeInstantConditions(request.Options, at, request.Stations,
+                                                                         *conditions);
             }
         }
     };
