@@ -411,7 +411,7 @@ QValueAxis* AddRightAxis(QChart* chart, const QString& title, double low, double
 }
 
 // Both stations' degradation, on an axis of whole dB around their range.
-void AddDegradationCurves(QChart* chart, const PlannerResult& result, int columns)
+QValueAxis* AddDegradationAxis(QChart* chart, const PlannerResult& result)
 {
     double low = 0;
     double high = 0;
@@ -425,25 +425,29 @@ void AddDegradationCurves(QChart* chart, const PlannerResult& result, int column
                                     std::ceil(high + 0.5), 7);
     axis->applyNiceNumbers();
     axis->setLabelFormat(QStringLiteral("%.1f"));
+    return axis;
+}
+
+void AddDegradationCurves(QChart* chart, const PlannerResult& result, int columns, QAbstractAxis* axis)
+{
     for (std::size_t i = 0; i < 2; ++i) {
         QLineSeries* series = AddSampleCurve(
             chart, result, columns, [i](const PlotSample& s) { return s.Conditions.DgrdDb[i]; }, axis);
         series->setObjectName(QStringLiteral("dgrd%1").arg(i + 1));
-        series->setName(QStringLiteral("Dgrd at station %1").arg(i + 1));
+        series->setName(QStringLiteral("Dgrd %1").arg(i + 1));
         series->setPen(QPen(DegradationColors[i], 1.5));
     }
 }
 
 // The polarisation offset on its own axis (its whole range) and the MNR on another.
-void AddPolarisationCurves(QChart* chart, const PlannerResult& result, int columns)
+void AddPolarisationCurves(QChart* chart, const PlannerResult& result, int columns, QAbstractAxis* offsetAxis,
+                           QAbstractAxis* mnrAxis)
 {
-    QValueAxis* offsetAxis = AddRightAxis(chart, QStringLiteral("Pol. offset (°)"), -90, 90, 7);
     QLineSeries* offset = AddSampleCurve(
         chart, result, columns, [](const PlotSample& s) { return s.Conditions.PolOffsetDeg; }, offsetAxis);
     offset->setObjectName(QStringLiteral("polOffset"));
-    offset->setName(QStringLiteral("Polarisation offset"));
+    offset->setName(QStringLiteral("Pol. offset"));
     offset->setPen(QPen(OffsetColor, 1.5));
-    QValueAxis* mnrAxis = AddRightAxis(chart, QStringLiteral("MNR (dB)"), 0, 25, 6);
     QLineSeries* mnr =
         AddSampleCurve(chart, result, columns, [](const PlotSample& s) { return s.Conditions.MnrDb; }, mnrAxis);
     mnr->setObjectName(QStringLiteral("mnr"));
@@ -479,13 +483,22 @@ void FillPlanChart(QChart* chart, const PlannerResult& result, int columns, Plan
     chart->legend()->setAlignment(Qt::AlignBottom);
     chart->addAxis(MakeTimeAxis(result.Request), Qt::AlignBottom);
     chart->addAxis(MakeElevationAxis(), Qt::AlignLeft);
+    // Every axis before the first series: the time axis keeps its labels
+    // where the plot area ends up.
+    std::array<QAbstractAxis*, 2> right{};
+    if (extra == PlannerChartExtra::Degradation) {
+        right[0] = AddDegradationAxis(chart, result);
+    } else if (extra == PlannerChartExtra::Polarisation) {
+        right[0] = AddRightAxis(chart, QStringLiteral("Pol. offset (°)"), -90, 90, 7);
+        right[1] = AddRightAxis(chart, QStringLiteral("MNR (dB)"), 0, 25, 6);
+    }
     AddCommonWindows(chart, result);
     AddMinimumLines(chart, result);
     AddElevationCurves(chart, result, columns);
     if (extra == PlannerChartExtra::Degradation) {
-        AddDegradationCurves(chart, result, columns);
+        AddDegradationCurves(chart, result, columns, right[0]);
     } else if (extra == PlannerChartExtra::Polarisation) {
-        AddPolarisationCurves(chart, result, columns);
+        AddPolarisationCurves(chart, result, columns, right[0], right[1]);
     }
 }
 
