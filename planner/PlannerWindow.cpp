@@ -1040,11 +1040,15 @@ void PlannerWindow::DescribeChart()
 {
     QStringList parts;
     for (const CommonWindow& w : shown_.Content.Windows) {
-        parts << QStringLiteral("%1 to %2 UTC, %3 minutes, highest Moon %4° and %5°")
+        parts << QStringLiteral("%1 to %2 UTC, %3 minutes, highest Moon %4° and %5°, best Dgrd %6 dB and %7 dB, "
+                                "MNR %8 dB at the middle")
                      .arg(TableTime(w.StartSecond), TableTime(w.EndSecond))
                      .arg(w.DurationMinutes(), 0, 'f', 0)
                      .arg(w.MaxMoonElevation[0], 0, 'f', 1)
-                     .arg(w.MaxMoonElevation[1], 0, 'f', 1);
+                     .arg(w.MaxMoonElevation[1], 0, 'f', 1)
+                     .arg(w.BestDgrdDb[0], 0, 'f', 1)
+                     .arg(w.BestDgrdDb[1], 0, 'f', 1)
+                     .arg(w.MnrMidDb, 0, 'f', 1);
     }
     chartView_->setAccessibleDescription(
         parts.isEmpty() ? QStringLiteral("Moon elevation at both stations; no common window in the chosen days.")

@@ -454,6 +454,14 @@ TEST_F(PlannerWindowTest, ConditionCurvesAreTheConditionsCoreFigures)
         EXPECT_EQ(QString::number(w.MnrMidDb, 'f', 1), table->item(row, 10)->text()) << row;
         EXPECT_FALSE(std::isnan(w.BestDgrdDb[0]));
     }
+    // A screen reader hears them with the chart.
+    const QString description = window_->findChild<QWidget*>("chartView")->accessibleDescription();
+    const CommonWindow& first = windows.front();
+    EXPECT_TRUE(description.contains(QStringLiteral("best Dgrd %1 dB and %2 dB, MNR %3 dB at the middle")
+                                         .arg(first.BestDgrdDb[0], 0, 'f', 1)
+                                         .arg(first.BestDgrdDb[1], 0, 'f', 1)
+                                         .arg(first.MnrMidDb, 0, 'f', 1)))
+        << description.toStdString();
 }
 
 // What the user sets in the Planner is there in the next one.
