@@ -421,8 +421,8 @@ QValueAxis* AddDegradationAxis(QChart* chart, const PlannerResult& result)
             high = std::max(high, d);
         }
     }
-    QValueAxis* axis = AddRightAxis(chart, QStringLiteral("Degradation (dB)"), std::floor(low - 0.5),
-                                    std::ceil(high + 0.5), 7);
+    QValueAxis* axis =
+        AddRightAxis(chart, QStringLiteral("Degradation (dB)"), std::floor(low - 0.5), std::ceil(high + 0.5), 7);
     axis->applyNiceNumbers();
     axis->setLabelFormat(QStringLiteral("%.1f"));
     return axis;
@@ -448,8 +448,8 @@ void AddPolarisationCurves(QChart* chart, const PlannerResult& result, int colum
     offset->setObjectName(QStringLiteral("polOffset"));
     offset->setName(QStringLiteral("Pol. offset"));
     offset->setPen(QPen(OffsetColor, 1.5));
-    QLineSeries* mnr =
-        AddSampleCurve(chart, result, columns, [](const PlotSample& s) { return s.Conditions.MnrDb; }, mnrAxis);
+    QLineSeries* mnr = AddSampleCurve(
+        chart, result, columns, [](const PlotSample& s) { return s.Conditions.MnrDb; }, mnrAxis);
     mnr->setObjectName(QStringLiteral("mnr"));
     mnr->setName(QStringLiteral("MNR"));
     mnr->setPen(QPen(MnrColor, 1.5));
@@ -715,12 +715,11 @@ void PlannerWindow::BuildTable()
     table_ = new QTableWidget(0, 11);
     table_->setObjectName(QStringLiteral("windowsTable"));
     table_->setAccessibleName(QStringLiteral("Common windows"));
-    table_->setHorizontalHeaderLabels({QStringLiteral("Start (UTC)"), QStringLiteral("End (UTC)"),
-                                       QStringLiteral("Minutes"), QStringLiteral("Max el. 1 (°)"),
-                                       QStringLiteral("Max el. 2 (°)"), QStringLiteral("Distance (km)"),
-                                       QStringLiteral("Extra loss (dB)"), QStringLiteral("Moon–Sun (°)"),
-                                       QStringLiteral("Best Dgrd 1 (dB)"), QStringLiteral("Best Dgrd 2 (dB)"),
-                                       QStringLiteral("MNR mid (dB)")});
+    table_->setHorizontalHeaderLabels(
+        {QStringLiteral("Start (UTC)"), QStringLiteral("End (UTC)"), QStringLiteral("Minutes"),
+         QStringLiteral("Max el. 1 (°)"), QStringLiteral("Max el. 2 (°)"), QStringLiteral("Distance (km)"),
+         QStringLiteral("Extra loss (dB)"), QStringLiteral("Moon–Sun (°)"), QStringLiteral("Best Dgrd 1 (dB)"),
+         QStringLiteral("Best Dgrd 2 (dB)"), QStringLiteral("MNR mid (dB)")});
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->verticalHeader()->setVisible(false);

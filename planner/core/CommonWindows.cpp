@@ -237,8 +237,7 @@ void AddWindowConditions(std::vector<CommonWindow>& windows, const PlanRequest& 
             }
             w.BestDgrdDb[station] = best;
         }
-        w.MnrMidDb =
-            ComputeInstantConditions(request.Options, MiddleInstant(w), request.Stations, conditions).MnrDb;
+        w.MnrMidDb = ComputeInstantConditions(request.Options, MiddleInstant(w), request.Stations, conditions).MnrDb;
     }
 }
 
@@ -308,10 +307,9 @@ Plan ComputePlan(const PlanRequest& request, int plotStepSeconds, const Prepared
             if (conditions != nullptr) {
                 const UtcInstant at = InstantOfSecond(grid[k]);
                 // Refraction moves the elevations plotted; the conditions need the geometric sky.
-                sample.Conditions = geometric ? ComputeInstantConditions(request.Options, at, request.Stations, sky,
-                                                                         *conditions)
-                                              : ComputeInstantConditions(request.Options, at, request.Stations,
-                                                                         *conditions);
+                sample.Conditions =
+                    geometric ? ComputeInstantConditions(request.Options, at, request.Stations, sky, *conditions)
+                              : ComputeInstantConditions(request.Options, at, request.Stations, *conditions);
             }
         }
     };

@@ -34,11 +34,12 @@ std::string FormatWindowsCsv(const std::vector<CommonWindow>& windows)
 {
     std::string out = std::string(WindowsCsvHeader) + "\n";
     for (const CommonWindow& w : windows) {
-        out += FormatUtcSecond(w.StartSecond) + ',' + FormatUtcSecond(w.EndSecond) + ',' + ExactNumber(w.DurationMinutes())
-               + ',' + ExactNumber(w.MaxMoonElevation[0]) + ',' + ExactNumber(w.MaxMoonElevation[1]) + ','
-               + ExactNumber(w.DistanceKm) + ',' + ExactNumber(w.ExtraPathLossDb) + ','
-               + ExactNumber(w.MinSeparation) + ',' + CutWord(w) + ',' + Optional(w.BestDgrdDb[0], "") + ','
-               + Optional(w.BestDgrdDb[1], "") + ',' + Optional(w.MnrMidDb, "") + "\n";
+        out += FormatUtcSecond(w.StartSecond) + ',' + FormatUtcSecond(w.EndSecond) + ','
+               + ExactNumber(w.DurationMinutes()) + ',' + ExactNumber(w.MaxMoonElevation[0]) + ','
+               + ExactNumber(w.MaxMoonElevation[1]) + ',' + ExactNumber(w.DistanceKm) + ','
+               + ExactNumber(w.ExtraPathLossDb) + ',' + ExactNumber(w.MinSeparation) + ',' + CutWord(w) + ','
+               + Optional(w.BestDgrdDb[0], "") + ',' + Optional(w.BestDgrdDb[1], "") + ',' + Optional(w.MnrMidDb, "")
+               + "\n";
     }
     return out;
 }

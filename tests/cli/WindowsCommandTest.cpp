@@ -57,8 +57,8 @@ TEST(WindowsCommandTest, FormatsGiveTheCoreWindows)
          Args({"--from", "2026-12-16", "--days", "3", "--min-elevation", "10", "--format", "csv"}),
          Request(2026, 12, 16, 3, 10, 10), "csv", ConditionsSetup{144, {StationSetup{10, 50}, StationSetup{10, 50}}}},
         {"csv, beams and receivers of both",
-         Args({"--from", "2026-12-16", "--days", "1", "--freq", "1296", "--hpbw", "3", "--tr", "30", "--format",
-               "csv"}),
+         Args(
+             {"--from", "2026-12-16", "--days", "1", "--freq", "1296", "--hpbw", "3", "--tr", "30", "--format", "csv"}),
          Request(2026, 12, 16, 1, 0, 0), "csv", ConditionsSetup{1296, {StationSetup{3, 30}, StationSetup{3, 30}}}},
         {"json, two minima, each station's beam and receiver",
          Args({"--from", "2026-12-16", "--days", "2", "--min-elevation1", "5", "--min-elevation2", "-2.5", "--freq",

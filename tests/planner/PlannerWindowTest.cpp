@@ -403,9 +403,13 @@ TEST_F(PlannerWindowTest, ConditionCurvesAreTheConditionsCoreFigures)
         std::vector<const char*> curves;
         std::function<double(const PathConditions&, std::size_t curve)> figure;
     } cases[] = {
-        {"degradation", PlannerChartExtra::Degradation, {"dgrd1", "dgrd2"},
+        {"degradation",
+         PlannerChartExtra::Degradation,
+         {"dgrd1", "dgrd2"},
          [](const PathConditions& c, std::size_t i) { return c.Stations[i].DgrdDb; }},
-        {"polarisation", PlannerChartExtra::Polarisation, {"polOffset", "mnr"},
+        {"polarisation",
+         PlannerChartExtra::Polarisation,
+         {"polOffset", "mnr"},
          [](const PathConditions& c, std::size_t i) { return i == 0 ? c.PolOffsetDeg : c.MnrDb; }},
     };
     for (const auto& c : cases) {
@@ -722,9 +726,9 @@ TEST_F(PlannerWindowTest, SavedListIsTheCommandLineCsv)
     struct Controls {
         QDate date;
         int days;
-        std::array<double, 2> minima; // degrees
-        int model;                    // 0 series, 1 precise
-        double frequency = 1296;      // MHz
+        std::array<double, 2> minima;            // degrees
+        int model;                               // 0 series, 1 precise
+        double frequency = 1296;                 // MHz
         std::array<double, 2> beams{10, 10};     // degrees
         std::array<double, 2> receivers{50, 50}; // K
     };
@@ -733,15 +737,16 @@ TEST_F(PlannerWindowTest, SavedListIsTheCommandLineCsv)
         Controls set;
         QStringList args;
     } const cases[] = {
-        {"a week, horizon", {QDate(2025, 3, 1), 7, {0, 0}, 0}, {"--from", "2025-03-01", "--days", "7", "--freq", "1296"}},
+        {"a week, horizon",
+         {QDate(2025, 3, 1), 7, {0, 0}, 0},
+         {"--from", "2025-03-01", "--days", "7", "--freq", "1296"}},
         {"two days, minima apart",
          {QDate(2026, 12, 16), 2, {12.5, -2}, 0},
          {"--from", "2026-12-16", "--days", "2", "--min-elevation1", "12.5", "--min-elevation2", "-2", "--freq",
           "1296"}},
         {"minima grazed: a window of under two minutes",
          {QDate(2025, 6, 10), 3, {8, 7.5}, 0},
-         {"--from", "2025-06-10", "--days", "3", "--min-elevation1", "8", "--min-elevation2", "7.5", "--freq",
-          "1296"}},
+         {"--from", "2025-06-10", "--days", "3", "--min-elevation1", "8", "--min-elevation2", "7.5", "--freq", "1296"}},
         {"precise model, beams and receivers of each station",
          {QDate(2025, 3, 1), 1, {5, 5}, 1, 432, {12, 20.5}, {60, 80}},
          {"--from", "2025-03-01", "--days", "1", "--min-elevation", "5", "--model", "precise", "--freq", "432",
