@@ -53,8 +53,12 @@ class PlannerWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // The Planner keeps its settings for the user: a test's are its own.
+        // The Planner keeps its settings for the user: a test's are its own,
+        // in a folder of this process, apart from other window tests run at
+        // the same time.
         QStandardPaths::setTestModeEnabled(true);
+        static const QTemporaryDir settingsDir;
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
         QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quelmar"), QStringLiteral("Quelmar"))
             .remove(PlannerWindow::SettingsGroup);
         // 1 March 2025, 06:00 UTC, whatever the real time.
