@@ -167,6 +167,9 @@ namespace {
 const QString DaysKey = QStringLiteral("Planner/Days");
 const QString MinElevationKeys[2] = {QStringLiteral("Planner/MinElevation1"), QStringLiteral("Planner/MinElevation2")};
 const QString FrequencyKey = QStringLiteral("Planner/Frequency");
+const QString BeamwidthKeys[2] = {QStringLiteral("Planner/Beamwidth1"), QStringLiteral("Planner/Beamwidth2")};
+const QString ReceiverKeys[2] = {QStringLiteral("Planner/ReceiverTemp1"), QStringLiteral("Planner/ReceiverTemp2")};
+const QString ChartExtraKey = QStringLiteral("Planner/ChartShows");
 const QString ChartWidthKey = QStringLiteral("Planner/ChartWidth");
 const QString ChartHeightKey = QStringLiteral("Planner/ChartHeight");
 
@@ -189,6 +192,10 @@ const QString CutMark = QStringLiteral(" (cut)");
 const QString ReadoutPrompt = QStringLiteral("Point at the chart to read both stations' Moon there.");
 
 const QColor StationColors[2] = {QColor(0x1f, 0x5f, 0xbf), QColor(0xc0, 0x39, 0x2b)};
+// The path conditions' curves: the stations' colours lighter, and two of their own.
+const QColor DegradationColors[2] = {QColor(0x6f, 0xa8, 0xf0), QColor(0xf0, 0x8a, 0x6f)};
+const QColor OffsetColor(0x2e, 0x8b, 0x57);
+const QColor MnrColor(0x8e, 0x44, 0xad);
 
 QDateTime DateTimeOfSecond(long long utcSecond)
 {
@@ -235,12 +242,18 @@ public:
     }
 };
 
-PlannerResult Compute(const PlanRequest& request)
+PlannerResult Compute(const PlanRequest& request, const ConditionsSetup& setup,
+                      const std::shared_ptr<std::optional<ConditionsCalculator>>& calculator)
 {
     PlannerResult result;
     result.Request = request;
+    result.Setup = setup;
     try {
-        result.Content = ComputePlan(request, PlannerWindow::PlotStepSeconds);
+        if (!calculator->has_value()) {
+            calculator->emplace(TheSkyMap());
+        }
+        const PreparedSetup prepared = (*calculator)->Prepare(setup);
+        result.Content = ComputePlan(request, PlannerWindow::PlotStepSeconds, &prepared);
     } catch (const std::exception& error) {
         result.Error = QString::fromStdString(error.what());
     }
@@ -299,12 +312,16 @@ double HoursOf(const PlanRequest& request, long long utcSecond)
     return static_cast<double>(utcSecond - request.StartSecond) / 3600;
 }
 
-// Adds series to chart on all its axes.
-void Plot(QChart* chart, QAbstractSeries* series)
+// Adds series to chart on its time axis and valueAxis, the elevation axis
+// when none is given.
+void Plot(QChart* chart, QAbstractSeries* series, QAbstractAxis* valueAxis = nullptr)
 {
     chart->addSeries(series);
     for (QAbstractAxis* axis : chart->axes()) {
-        series->attachAxis(axis);
+        const bool value = axis->orientation() == Qt::Vertical;
+        if (!value || axis == valueAxis || (valueAxis == nullptr && axis->alignment() == Qt::AlignLeft)) {
+            series->attachAxis(axis);
+        }
     }
 }
 
@@ -365,7 +382,7 @@ void AddMinimumLines(QChart* chart, const PlannerResult& result)
 // column when columns > 0, else with every sample. Further curves of the
 // samples are further calls.
 QLineSeries* AddSampleCurve(QChart* chart, const PlannerResult& result, int columns,
-                            const std::function<double(const PlotSample&)>& figure)
+                            const std::function<double(const PlotSample&)>& figure, QAbstractAxis* valueAxis = nullptr)
 {
     const std::vector<PlotSample>& samples = result.Content.Samples;
     QList<QPointF> points;
@@ -376,8 +393,66 @@ QLineSeries* AddSampleCurve(QChart* chart, const PlannerResult& result, int colu
     }
     auto* series = new QLineSeries;
     series->replace(points);
-    Plot(chart, series);
+    Plot(chart, series, valueAxis);
     return series;
+}
+
+// A value axis on the right for curves of the path conditions.
+QValueAxis* AddRightAxis(QChart* chart, const QString& title, double low, double high, int ticks)
+{
+    auto* axis = new QValueAxis;
+    axis->setTitleText(title);
+    axis->setRange(low, high);
+    axis->setTickCount(ticks);
+    axis->setLabelFormat(QStringLiteral("%.0f"));
+    axis->setGridLineVisible(false);
+    chart->addAxis(axis, Qt::AlignRight);
+    return axis;
+}
+
+// Both stations' degradation, on an axis of whole dB around their range.
+QValueAxis* AddDegradationAxis(QChart* chart, const PlannerResult& result)
+{
+    double low = 0;
+    double high = 0;
+    for (const PlotSample& s : result.Content.Samples) {
+        for (double d : s.Conditions.DgrdDb) {
+            low = std::min(low, d);
+            high = std::max(high, d);
+        }
+    }
+    QValueAxis* axis =
+        AddRightAxis(chart, QStringLiteral("Degradation (dB)"), std::floor(low - 0.5), std::ceil(high + 0.5), 7);
+    axis->applyNiceNumbers();
+    axis->setLabelFormat(QStringLiteral("%.1f"));
+    return axis;
+}
+
+void AddDegradationCurves(QChart* chart, const PlannerResult& result, int columns, QAbstractAxis* axis)
+{
+    for (std::size_t i = 0; i < 2; ++i) {
+        QLineSeries* series = AddSampleCurve(
+            chart, result, columns, [i](const PlotSample& s) { return s.Conditions.DgrdDb[i]; }, axis);
+        series->setObjectName(QStringLiteral("dgrd%1").arg(i + 1));
+        series->setName(QStringLiteral("Dgrd %1").arg(i + 1));
+        series->setPen(QPen(DegradationColors[i], 1.5));
+    }
+}
+
+// The polarisation offset on its own axis (its whole range) and the MNR on another.
+void AddPolarisationCurves(QChart* chart, const PlannerResult& result, int columns, QAbstractAxis* offsetAxis,
+                           QAbstractAxis* mnrAxis)
+{
+    QLineSeries* offset = AddSampleCurve(
+        chart, result, columns, [](const PlotSample& s) { return s.Conditions.PolOffsetDeg; }, offsetAxis);
+    offset->setObjectName(QStringLiteral("polOffset"));
+    offset->setName(QStringLiteral("Pol. offset"));
+    offset->setPen(QPen(OffsetColor, 1.5));
+    QLineSeries* mnr = AddSampleCurve(
+        chart, result, columns, [](const PlotSample& s) { return s.Conditions.MnrDb; }, mnrAxis);
+    mnr->setObjectName(QStringLiteral("mnr"));
+    mnr->setName(QStringLiteral("MNR"));
+    mnr->setPen(QPen(MnrColor, 1.5));
 }
 
 void AddElevationCurves(QChart* chart, const PlannerResult& result, int columns)
@@ -395,7 +470,7 @@ void AddElevationCurves(QChart* chart, const PlannerResult& result, int columns)
 // windows under everything else, the minima, the curves. With columns > 0 the
 // curves are drawn with a point per pixel column. The window and the saved
 // chart both draw what this adds: a further series is one more call here.
-void FillPlanChart(QChart* chart, const PlannerResult& result, int columns)
+void FillPlanChart(QChart* chart, const PlannerResult& result, int columns, PlannerChartExtra extra)
 {
     chart->removeAllSeries();
     for (QAbstractAxis* axis : chart->axes()) {
@@ -408,9 +483,23 @@ void FillPlanChart(QChart* chart, const PlannerResult& result, int columns)
     chart->legend()->setAlignment(Qt::AlignBottom);
     chart->addAxis(MakeTimeAxis(result.Request), Qt::AlignBottom);
     chart->addAxis(MakeElevationAxis(), Qt::AlignLeft);
+    // Every axis before the first series: the time axis keeps its labels
+    // where the plot area ends up.
+    std::array<QAbstractAxis*, 2> right{};
+    if (extra == PlannerChartExtra::Degradation) {
+        right[0] = AddDegradationAxis(chart, result);
+    } else if (extra == PlannerChartExtra::Polarisation) {
+        right[0] = AddRightAxis(chart, QStringLiteral("Pol. offset (°)"), -90, 90, 7);
+        right[1] = AddRightAxis(chart, QStringLiteral("MNR (dB)"), 0, 25, 6);
+    }
     AddCommonWindows(chart, result);
     AddMinimumLines(chart, result);
     AddElevationCurves(chart, result, columns);
+    if (extra == PlannerChartExtra::Degradation) {
+        AddDegradationCurves(chart, result, columns, right[0]);
+    } else if (extra == PlannerChartExtra::Polarisation) {
+        AddPolarisationCurves(chart, result, columns, right[0], right[1]);
+    }
 }
 
 } // namespace
@@ -562,6 +651,34 @@ void PlannerWindow::BuildControls()
     frequencySpin_->setDecimals(3);
     frequencySpin_->setValue(1296);
     frequencySpin_->setSuffix(QStringLiteral(" MHz"));
+    frequencySpin_->setToolTip(QStringLiteral("For the Doppler shifts and the path conditions"));
+
+    for (std::size_t i = 0; i < 2; ++i) {
+        auto* beam = new QDoubleSpinBox;
+        beam->setObjectName(QStringLiteral("beamwidth%1").arg(i + 1));
+        beam->setRange(0.1, 90);
+        beam->setDecimals(1);
+        beam->setValue(10);
+        beam->setSuffix(QStringLiteral("°"));
+        beam->setAccessibleName(QStringLiteral("Beamwidth of station %1 (half power)").arg(i + 1));
+        beamwidth_[i] = beam;
+        auto* tr = new QDoubleSpinBox;
+        tr->setObjectName(QStringLiteral("receiver%1").arg(i + 1));
+        tr->setRange(0, 5000);
+        tr->setDecimals(0);
+        tr->setValue(50);
+        tr->setSuffix(QStringLiteral(" K"));
+        tr->setAccessibleName(QStringLiteral("Receiver noise temperature of station %1").arg(i + 1));
+        tr->setToolTip(QStringLiteral("System noise without the sky: receiver, feed line, ground pickup"));
+        receiver_[i] = tr;
+    }
+
+    chartExtraBox_ = new QComboBox;
+    chartExtraBox_->setObjectName(QStringLiteral("chartExtraBox"));
+    chartExtraBox_->setAccessibleName(QStringLiteral("Chart also shows"));
+    chartExtraBox_->addItem(QStringLiteral("Elevation only"), static_cast<int>(PlannerChartExtra::None));
+    chartExtraBox_->addItem(QStringLiteral("Degradation"), static_cast<int>(PlannerChartExtra::Degradation));
+    chartExtraBox_->addItem(QStringLiteral("Pol. offset and MNR"), static_cast<int>(PlannerChartExtra::Polarisation));
 
     saveChartButton_ = new QPushButton(QStringLiteral("Save chart…"));
     saveChartButton_->setObjectName(QStringLiteral("saveChartButton"));
@@ -595,13 +712,14 @@ void PlannerWindow::BuildChartView()
 // The list of common windows, sorted by the number in a cell.
 void PlannerWindow::BuildTable()
 {
-    table_ = new QTableWidget(0, 8);
+    table_ = new QTableWidget(0, 11);
     table_->setObjectName(QStringLiteral("windowsTable"));
     table_->setAccessibleName(QStringLiteral("Common windows"));
-    table_->setHorizontalHeaderLabels({QStringLiteral("Start (UTC)"), QStringLiteral("End (UTC)"),
-                                       QStringLiteral("Minutes"), QStringLiteral("Max el. 1 (°)"),
-                                       QStringLiteral("Max el. 2 (°)"), QStringLiteral("Distance (km)"),
-                                       QStringLiteral("Extra loss (dB)"), QStringLiteral("Moon–Sun (°)")});
+    table_->setHorizontalHeaderLabels(
+        {QStringLiteral("Start (UTC)"), QStringLiteral("End (UTC)"), QStringLiteral("Minutes"),
+         QStringLiteral("Max el. 1 (°)"), QStringLiteral("Max el. 2 (°)"), QStringLiteral("Distance (km)"),
+         QStringLiteral("Extra loss (dB)"), QStringLiteral("Moon–Sun (°)"), QStringLiteral("Best Dgrd 1 (dB)"),
+         QStringLiteral("Best Dgrd 2 (dB)"), QStringLiteral("MNR mid (dB)")});
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->verticalHeader()->setVisible(false);
@@ -630,6 +748,19 @@ void PlannerWindow::LayOut()
     controls->addWidget(frequencySpin_);
     controls->addStretch(1);
 
+    auto* conditions = new QHBoxLayout;
+    for (std::size_t i = 0; i < 2; ++i) {
+        conditions->addWidget(BuddyLabel(QStringLiteral("Beam %1:").arg(i + 1), beamwidth_[i]));
+        conditions->addWidget(beamwidth_[i]);
+    }
+    for (std::size_t i = 0; i < 2; ++i) {
+        conditions->addWidget(BuddyLabel(QStringLiteral("Receiver %1:").arg(i + 1), receiver_[i]));
+        conditions->addWidget(receiver_[i]);
+    }
+    conditions->addWidget(BuddyLabel(QStringLiteral("Chart shows:"), chartExtraBox_));
+    conditions->addWidget(chartExtraBox_);
+    conditions->addStretch(1);
+
     auto* second = new QHBoxLayout;
     second->addWidget(stationsLabel_, 1);
     second->addWidget(saveChartButton_);
@@ -637,6 +768,7 @@ void PlannerWindow::LayOut()
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(controls);
+    layout->addLayout(conditions);
     layout->addLayout(second);
     layout->addWidget(chartView_, 3);
     layout->addWidget(readoutLabel_);
@@ -653,6 +785,12 @@ void PlannerWindow::ReadSettings()
         minElevation_[i]->setValue(StoredNumber(settings, MinElevationKeys[i], minElevation_[i]->value()));
     }
     frequencySpin_->setValue(StoredNumber(settings, FrequencyKey, frequencySpin_->value()));
+    for (std::size_t i = 0; i < 2; ++i) {
+        beamwidth_[i]->setValue(StoredNumber(settings, BeamwidthKeys[i], beamwidth_[i]->value()));
+        receiver_[i]->setValue(StoredNumber(settings, ReceiverKeys[i], receiver_[i]->value()));
+    }
+    const int extra = chartExtraBox_->findData(static_cast<int>(StoredNumber(settings, ChartExtraKey, 0)));
+    chartExtraBox_->setCurrentIndex(std::max(0, extra));
     FollowModel();
 }
 
@@ -665,6 +803,11 @@ void PlannerWindow::SaveSettings() const
             settings.setValue(MinElevationKeys[i], minElevation_[i]->value());
         }
         settings.setValue(FrequencyKey, frequencySpin_->value());
+        for (std::size_t i = 0; i < 2; ++i) {
+            settings.setValue(BeamwidthKeys[i], beamwidth_[i]->value());
+            settings.setValue(ReceiverKeys[i], receiver_[i]->value());
+        }
+        settings.setValue(ChartExtraKey, chartExtraBox_->currentData().toInt());
     }
     RememberModel(SettingsGroup, static_cast<EphemerisModel>(modelBox_->currentData().toInt()), Context().model);
 }
@@ -686,11 +829,29 @@ void PlannerWindow::ConnectControls()
         connect(spin, &QDoubleSpinBox::valueChanged, this, &PlannerWindow::Recompute);
     }
     connect(modelBox_, &QComboBox::currentIndexChanged, this, &PlannerWindow::Recompute);
+    // The frequency sets the Doppler of the readout, at once, and the path
+    // conditions of a new plan.
     connect(frequencySpin_, &QDoubleSpinBox::valueChanged, this, [this] {
         if (readoutSecond_) {
             ShowReadoutAt(*readoutSecond_);
         }
     });
+    connect(frequencySpin_, &QDoubleSpinBox::valueChanged, this, &PlannerWindow::Recompute);
+    for (std::size_t i = 0; i < 2; ++i) {
+        connect(beamwidth_[i], &QDoubleSpinBox::valueChanged, this, &PlannerWindow::Recompute);
+        connect(receiver_[i], &QDoubleSpinBox::valueChanged, this, &PlannerWindow::Recompute);
+        connect(beamwidth_[i], &QDoubleSpinBox::valueChanged, this, &PlannerWindow::SaveSettings);
+        connect(receiver_[i], &QDoubleSpinBox::valueChanged, this, &PlannerWindow::SaveSettings);
+    }
+    // Every sample has its conditions: another choice only redraws the chart.
+    connect(chartExtraBox_, &QComboBox::currentIndexChanged, this, [this] {
+        const std::optional<long long> readout = readoutSecond_;
+        FillChart();
+        if (readout) {
+            ShowReadoutAt(*readout);
+        }
+    });
+    connect(chartExtraBox_, &QComboBox::currentIndexChanged, this, &PlannerWindow::SaveSettings);
     connect(&watcher_, &QFutureWatcher<PlannerResult>::finished, this, &PlannerWindow::ComputationFinished);
     connect(chartView_, &PlannerChartView::TimePointed, this,
             [this](double hours) { ShowReadoutAt(AxisSecond(hours)); });
@@ -738,6 +899,21 @@ QChart* PlannerWindow::Chart() const
     return chartView_->chart();
 }
 
+ConditionsSetup PlannerWindow::SetupFromControls() const
+{
+    ConditionsSetup setup;
+    setup.FrequencyMHz = frequencySpin_->value();
+    for (std::size_t i = 0; i < 2; ++i) {
+        setup.Stations[i] = StationSetup{beamwidth_[i]->value(), receiver_[i]->value()};
+    }
+    return setup;
+}
+
+PlannerChartExtra PlannerWindow::ChartExtra() const
+{
+    return static_cast<PlannerChartExtra>(chartExtraBox_->currentData().toInt());
+}
+
 PlanRequest PlannerWindow::RequestFromControls() const
 {
     PlanRequest request;
@@ -761,7 +937,10 @@ void PlannerWindow::Recompute()
     pending_ = false;
     running_ = true;
     statusLabel_->setText(QStringLiteral("Computing…"));
-    watcher_.setFuture(QtConcurrent::run(Compute, RequestFromControls()));
+    if (!calculator_) {
+        calculator_ = std::make_shared<std::optional<ConditionsCalculator>>();
+    }
+    watcher_.setFuture(QtConcurrent::run(Compute, RequestFromControls(), SetupFromControls(), calculator_));
 }
 
 void PlannerWindow::ComputationFinished()
@@ -827,7 +1006,7 @@ void PlannerWindow::FillChart()
     chartView_->setAccessibleName(chart->title());
     nowLine_ = nullptr;
     cursorLine_ = nullptr;
-    FillPlanChart(chart, shown_, 0);
+    FillPlanChart(chart, shown_, 0, ChartExtra());
     AddNowLine();
     AddCursorLine();
     DescribeChart();
@@ -860,11 +1039,15 @@ void PlannerWindow::DescribeChart()
 {
     QStringList parts;
     for (const CommonWindow& w : shown_.Content.Windows) {
-        parts << QStringLiteral("%1 to %2 UTC, %3 minutes, highest Moon %4° and %5°")
+        parts << QStringLiteral("%1 to %2 UTC, %3 minutes, highest Moon %4° and %5°, best Dgrd %6 dB and %7 dB, "
+                                "MNR %8 dB at the middle")
                      .arg(TableTime(w.StartSecond), TableTime(w.EndSecond))
                      .arg(w.DurationMinutes(), 0, 'f', 0)
                      .arg(w.MaxMoonElevation[0], 0, 'f', 1)
-                     .arg(w.MaxMoonElevation[1], 0, 'f', 1);
+                     .arg(w.MaxMoonElevation[1], 0, 'f', 1)
+                     .arg(w.BestDgrdDb[0], 0, 'f', 1)
+                     .arg(w.BestDgrdDb[1], 0, 'f', 1)
+                     .arg(w.MnrMidDb, 0, 'f', 1);
     }
     chartView_->setAccessibleDescription(
         parts.isEmpty() ? QStringLiteral("Moon elevation at both stations; no common window in the chosen days.")
@@ -889,6 +1072,9 @@ void PlannerWindow::FillTable()
         table_->setItem(row, 5, new NumberItem(w.DistanceKm, 0));
         table_->setItem(row, 6, new NumberItem(w.ExtraPathLossDb, 2));
         table_->setItem(row, 7, new NumberItem(w.MinSeparation, 1));
+        table_->setItem(row, 8, new NumberItem(w.BestDgrdDb[0], 1));
+        table_->setItem(row, 9, new NumberItem(w.BestDgrdDb[1], 1));
+        table_->setItem(row, 10, new NumberItem(w.MnrMidDb, 1));
     }
     table_->setSortingEnabled(true);
 }
@@ -948,6 +1134,13 @@ void PlannerWindow::ShowReadoutAt(long long utcSecond)
                     .arg(SignedHz(DopplerEchoHz(f, s.RangeRateKmS[0])), SignedHz(DopplerEchoHz(f, s.RangeRateKmS[1])),
                          SignedHz(DopplerBetweenHz(f, s.RangeRateKmS[0], s.RangeRateKmS[1])));
     }
+    // The chart's further curves, as they are drawn.
+    const InstantConditions& c = s.Conditions;
+    if (ChartExtra() == PlannerChartExtra::Degradation) {
+        text += QStringLiteral("  Dgrd 1 %1 dB, 2 %2 dB").arg(c.DgrdDb[0], 0, 'f', 1).arg(c.DgrdDb[1], 0, 'f', 1);
+    } else if (ChartExtra() == PlannerChartExtra::Polarisation) {
+        text += QStringLiteral("  Pol. offset %1°, MNR %2 dB").arg(c.PolOffsetDeg, 0, 'f', 0).arg(c.MnrDb, 0, 'f', 1);
+    }
     readoutLabel_->SetLine(text);
     if (cursorLine_ != nullptr) {
         cursorLine_->replace({QPointF(AxisHours(s.Second), -90), QPointF(AxisHours(s.Second), 90)});
@@ -980,7 +1173,7 @@ void PlannerWindow::SaveChart(const QString& path, QSize size) const
     chart->setTitle(QStringLiteral("Moon elevation, %1<br>Station 1: %2 — Station 2: %3")
                         .arg(SpanText(shown_.Request), StationText(shown_.Request.Stations[0]),
                              StationText(shown_.Request.Stations[1])));
-    FillPlanChart(chart, shown_, size.width());
+    FillPlanChart(chart, shown_, size.width(), ChartExtra());
     // The chart draws a solid line a segment at a time, which an SVG keeps as
     // an element per segment: the curves are taken out here and drawn below,
     // each as one line. Their series stay, empty, for the legend.

@@ -4,6 +4,7 @@
 #include <QSize>
 #include <QString>
 #include <array>
+#include <memory>
 #include <optional>
 
 #include "planner/core/CommonWindows.h"
@@ -28,9 +29,13 @@ class PlannerDateEdit;
 // when the computation succeeded.
 struct PlannerResult {
     PlanRequest Request;
+    ConditionsSetup Setup; ///< the path conditions' frequency, beams and receivers
     Plan Content;
     QString Error;
 };
+
+// What the chart shows besides the Moon's elevation, on a second value axis.
+enum class PlannerChartExtra { None, Degradation, Polarisation };
 
 // The Planner window: a chart of the Moon's elevation at both stations over
 // the chosen days with the common windows shaded, and the list of those
@@ -76,6 +81,9 @@ public:
     // chosen here against it (see OpeningModel).
     void FollowModel();
 
+    // What the chart shows besides the elevation, as chosen.
+    PlannerChartExtra ChartExtra() const;
+
     // The group of the window's settings in the user's configuration.
     static const QString SettingsGroup;
 
@@ -94,6 +102,7 @@ private:
     void BuildChartView();
     void BuildTable();
     void LayOut();
+    ConditionsSetup SetupFromControls() const;
     void ReadSettings();
     void SaveSettings() const;
     void ConnectControls();
@@ -127,6 +136,9 @@ private:
     std::array<QDoubleSpinBox*, 2> minElevation_{};
     QComboBox* modelBox_ = nullptr;
     QDoubleSpinBox* frequencySpin_ = nullptr;
+    std::array<QDoubleSpinBox*, 2> beamwidth_{};
+    std::array<QDoubleSpinBox*, 2> receiver_{};
+    QComboBox* chartExtraBox_ = nullptr;
     QPushButton* saveChartButton_ = nullptr;
     QPushButton* saveListButton_ = nullptr;
     QLabel* stationsLabel_ = nullptr;
@@ -137,6 +149,9 @@ private:
     QLineSeries* cursorLine_ = nullptr; // at the time of the readout
     QTableWidget* table_ = nullptr;
     QTimer* nowTimer_ = nullptr;
+    // Made by the first computation and used by one at a time (the sky map is
+    // read once); shared with it so that the window may go first.
+    std::shared_ptr<std::optional<ConditionsCalculator>> calculator_;
 };
 
 // Shows the one Planner window of parent (not null), creating it on first use

@@ -107,6 +107,33 @@ Side SideAt(const ModelOptions& geometric, const UtcInstant& instant, const std:
     return side;
 }
 
+// The figures that need a station's beam: the Moon's J2000 direction, the sky
+// through the beam and the degradation. One code for every caller, so that
+// the chart's figures are the conditions' to the last bit.
+void BeamFigures(StationConditions& c, const Station& station, const MoonAtStation& moon, double gmst,
+                 double (&precession)[3][3], const BeamSky& beam, const StationSetup& own)
+{
+    // The J2000 direction: of date through the sidereal time, then the
+    // precession back to J2000 (nutation, below 0.006 deg, left out).
+    const Equatorial ofDate = OfDate(station, moon, gmst - station.Longitude);
+    double dateVector[3];
+    eraS2c(ofDate.RightAscension * Rad, ofDate.Declination * Rad, dateVector);
+    double j2000Vector[3];
+    eraTrxp(precession, dateVector, j2000Vector);
+    double ra = 0;
+    double dec = 0;
+    eraC2s(j2000Vector, &ra, &dec);
+    c.RightAscensionJ2000 = eraAnp(ra) / Rad;
+    c.DeclinationJ2000 = dec / Rad;
+    c.BeamwidthDeg = own.BeamwidthDeg;
+    c.ReceiverK = own.ReceiverK;
+    c.SkyK = beam.At(c.RightAscensionJ2000, c.DeclinationJ2000);
+    c.MoonFill = MoonFill(SemiDiameterDeg(moon.DistanceKm), own.BeamwidthDeg);
+    c.AntennaK = (1 - c.MoonFill) * c.SkyK + c.MoonFill * MoonTemperatureK;
+    c.ColdK = beam.ColdK();
+    c.DgrdDb = conditions::DegradationDb(c.AntennaK, c.ColdK, own.ReceiverK, moon.DistanceKm);
+}
+
 } // namespace
 
 namespace conditions {
@@ -209,8 +236,7 @@ std::shared_ptr<const BeamSky> ConditionsCalculator::Beam(double frequencyMHz, d
     return beam;
 }
 
-PathConditions ConditionsCalculator::Compute(const ModelOptions& options, const UtcInstant& instant,
-                                             const std::array<Station, 2>& stations, const ConditionsSetup& setup)
+PreparedSetup ConditionsCalculator::Prepare(const ConditionsSetup& setup)
 {
     const double f = setup.FrequencyMHz;
     if (!(f >= 1 && f <= 300000)) {
@@ -221,8 +247,47 @@ PathConditions ConditionsCalculator::Compute(const ModelOptions& options, const 
             throw std::invalid_argument("the receiver noise temperature must not be negative");
         }
     }
-    std::array<std::shared_ptr<const BeamSky>, 2> beams{Beam(f, setup.Stations[0].BeamwidthDeg),
-                                                        Beam(f, setup.Stations[1].BeamwidthDeg)};
+    return {setup, {Beam(f, setup.Stations[0].BeamwidthDeg), Beam(f, setup.Stations[1].BeamwidthDeg)}};
+}
+
+InstantConditions ComputeInstantConditions(const ModelOptions& options, const UtcInstant& instant,
+                                           const std::array<Station, 2>& stations, const PreparedSetup& prepared)
+{
+    ModelOptions geometric = options;
+    geometric.Refraction = false;
+    geometric.RangeRates = false;
+    return ComputeInstantConditions(geometric, instant, stations, ComputeSky(geometric, instant, stations), prepared);
+}
+
+InstantConditions ComputeInstantConditions(const ModelOptions& options, const UtcInstant& instant,
+                                           const std::array<Station, 2>& stations, const Sky& sky,
+                                           const PreparedSetup& prepared)
+{
+    const PreciseTime time = TimeOf(options, instant);
+    const double gmst = eraGmst06(time.JdWhole, time.Ut1Fraction, time.JdWhole, time.TtFraction) / Rad;
+    double precession[3][3];
+    eraPmat06(time.JdWhole, time.TtFraction, precession);
+
+    InstantConditions result;
+    std::array<double, 2> parallactic{};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const MoonAtStation& moon = sky.Stations[i].Moon;
+        StationConditions c;
+        BeamFigures(c, stations[i], moon, gmst, precession, *prepared.Beams[i], prepared.Setup.Stations[i]);
+        result.DgrdDb[i] = c.DgrdDb;
+        parallactic[i] = conditions::ParallacticAngle(stations[i].Latitude, moon.Azimuth, moon.Elevation);
+    }
+    result.PolOffsetDeg = conditions::PolarisationOffset(parallactic[0], parallactic[1]);
+    result.MnrDb = conditions::MnrDb(result.PolOffsetDeg);
+    return result;
+}
+
+PathConditions ConditionsCalculator::Compute(const ModelOptions& options, const UtcInstant& instant,
+                                             const std::array<Station, 2>& stations, const ConditionsSetup& setup)
+{
+    const double f = setup.FrequencyMHz;
+    const PreparedSetup prepared = Prepare(setup);
+    const auto& beams = prepared.Beams;
 
     ModelOptions geometric = options;
     geometric.Refraction = false;
@@ -249,31 +314,12 @@ PathConditions ConditionsCalculator::Compute(const ModelOptions& options, const 
             c.Moon.Elevation += RefractionDegrees(moon.Elevation, stations[i].Height);
         }
 
-        // The J2000 direction: of date through the sidereal time, then the
-        // precession back to J2000 (nutation, below 0.006 deg, left out).
-        const Equatorial ofDate = OfDate(stations[i], moon, gmst - stations[i].Longitude);
-        double dateVector[3];
-        eraS2c(ofDate.RightAscension * Rad, ofDate.Declination * Rad, dateVector);
-        double j2000Vector[3];
-        eraTrxp(precession, dateVector, j2000Vector);
-        double ra = 0;
-        double dec = 0;
-        eraC2s(j2000Vector, &ra, &dec);
-        c.RightAscensionJ2000 = eraAnp(ra) / Rad;
-        c.DeclinationJ2000 = dec / Rad;
-
+        BeamFigures(c, stations[i], moon, gmst, precession, *beams[i], own);
         c.EchoDelayS = 2 * moon.DistanceKm / SpeedOfLightKmS;
         c.DopplerEchoHz = DopplerEchoHz(f, moon.RangeRateKmS);
         c.DopplerEchoRateHzMin = DopplerEchoHz(f, after.sky.Stations[i].Moon.RangeRateKmS)
                                  - DopplerEchoHz(f, before.sky.Stations[i].Moon.RangeRateKmS);
         c.ParallacticDeg = conditions::ParallacticAngle(stations[i].Latitude, moon.Azimuth, moon.Elevation);
-        c.BeamwidthDeg = own.BeamwidthDeg;
-        c.ReceiverK = own.ReceiverK;
-        c.SkyK = beams[i]->At(c.RightAscensionJ2000, c.DeclinationJ2000);
-        c.MoonFill = MoonFill(SemiDiameterDeg(moon.DistanceKm), own.BeamwidthDeg);
-        c.AntennaK = (1 - c.MoonFill) * c.SkyK + c.MoonFill * MoonTemperatureK;
-        c.ColdK = beams[i]->ColdK();
-        c.DgrdDb = conditions::DegradationDb(c.AntennaK, c.ColdK, own.ReceiverK, moon.DistanceKm);
 
         librationRate[i].Longitude = Wrap180(after.libration[i].Longitude - before.libration[i].Longitude);
         librationRate[i].Latitude = Wrap180(after.libration[i].Latitude - before.libration[i].Latitude);

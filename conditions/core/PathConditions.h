@@ -55,6 +55,21 @@ struct PathConditions {
     double MoonSunDeg = 0;   ///< geocentric Moon-Sun angle, degrees
 };
 
+// What a chart plots at an instant: the figures that need no neighbouring
+// instants, so cheaper than PathConditions by two skies.
+struct InstantConditions {
+    std::array<double, 2> DgrdDb{}; ///< per station, dB, as PathConditions gives them
+    double PolOffsetDeg = 0;        ///< (-90, 90]
+    double MnrDb = 0;               ///< dB
+};
+
+// A setup with both beams prepared. Immutable: one may be shared between
+// threads.
+struct PreparedSetup {
+    ConditionsSetup Setup;
+    std::array<std::shared_ptr<const BeamSky>, 2> Beams;
+};
+
 // The figures that depend on geometry alone, public so they can be checked
 // one by one.
 namespace conditions {
@@ -91,6 +106,10 @@ public:
     // The beam-averaged sky for (f, theta), prepared on first use and kept.
     std::shared_ptr<const BeamSky> Beam(double frequencyMHz, double beamwidthDeg);
 
+    // The setup checked and its beams prepared; std::invalid_argument for a
+    // setup out of range.
+    PreparedSetup Prepare(const ConditionsSetup& setup);
+
     // Both stations' conditions at instant by the chosen model (its
     // refraction option only adds refraction to the Moon's Elevation shown;
     // everything else is geometric). std::invalid_argument for a setup out
@@ -102,6 +121,17 @@ private:
     std::shared_ptr<const SkyMap> map_;
     std::vector<std::shared_ptr<const BeamSky>> beams_; ///< the most recently used last
 };
+
+// The degradations, polarisation offset and MNR at instant, to the last bit
+// as ConditionsCalculator::Compute gives them, from one sky. Safe to call
+// from several threads at once. Lets the model's refusals through.
+InstantConditions ComputeInstantConditions(const ModelOptions& options, const UtcInstant& instant,
+                                           const std::array<Station, 2>& stations, const PreparedSetup& prepared);
+// The same from the sky at instant that the caller has already, which must
+// be geometric: computed without refraction (range rates do not matter).
+InstantConditions ComputeInstantConditions(const ModelOptions& options, const UtcInstant& instant,
+                                           const std::array<Station, 2>& stations, const Sky& geometricSky,
+                                           const PreparedSetup& prepared);
 
 // The instant moved by seconds, its time of day kept in [0, 1).
 UtcInstant ShiftedInstant(const UtcInstant& instant, double seconds);

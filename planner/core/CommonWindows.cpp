@@ -120,8 +120,9 @@ private:
         }
         w.MinSeparation = -Extreme(candidates, [](const Point& p) { return -p.Separation; });
 
-        const double middle = (static_cast<double>(w.StartSecond) + static_cast<double>(w.EndSecond)) / 2;
-        w.DistanceKm = SkyAt(middle).MoonDistanceKm;
+        ModelOptions options = request_.Options;
+        options.RangeRates = false;
+        w.DistanceKm = ComputeSky(options, MiddleInstant(w), request_.Stations).MoonDistanceKm;
         w.ExtraPathLossDb = ExtraPathLossDb(w.DistanceKm);
     }
 
@@ -203,6 +204,43 @@ void FillShared(std::size_t count, const std::function<void(std::size_t, std::si
     }
 }
 
+// Each window's best degradations and MNR at its middle; known holds the
+// conditions already computed at some seconds (the plotted samples: from
+// knownStart every knownStep), which are taken as they are.
+void AddWindowConditions(std::vector<CommonWindow>& windows, const PlanRequest& request,
+                         const PreparedSetup& conditions, const std::vector<PlotSample>* known = nullptr,
+                         int knownStep = 1)
+{
+    const auto at = [&](long long second) {
+        if (known != nullptr && !known->empty()) {
+            const long long offset = second - known->front().Second;
+            const long long index = offset / knownStep;
+            if (offset >= 0 && offset % knownStep == 0 && index < static_cast<long long>(known->size())
+                && (*known)[static_cast<std::size_t>(index)].Second == second) {
+                return (*known)[static_cast<std::size_t>(index)].Conditions;
+            }
+        }
+        return ComputeInstantConditions(request.Options, InstantOfSecond(second), request.Stations, conditions);
+    };
+    for (CommonWindow& w : windows) {
+        const std::vector<long long> seconds = DegradationSeconds(w, request.StepSeconds);
+        std::vector<InstantConditions> values(seconds.size());
+        FillShared(seconds.size(), [&](std::size_t begin, std::size_t end) {
+            for (std::size_t k = begin; k < end; ++k) {
+                values[k] = at(seconds[k]);
+            }
+        });
+        for (std::size_t station = 0; station < 2; ++station) {
+            double best = values.front().DgrdDb[station];
+            for (const InstantConditions& v : values) {
+                best = std::max(best, v.DgrdDb[station]);
+            }
+            w.BestDgrdDb[station] = best;
+        }
+        w.MnrMidDb = ComputeInstantConditions(request.Options, MiddleInstant(w), request.Stations, conditions).MnrDb;
+    }
+}
+
 void ValidateStep(int step, const char* what)
 {
     if (step < 1 || step > MaxSearchStepSeconds) {
@@ -226,7 +264,7 @@ void ValidatePlanRequest(const PlanRequest& request)
     }
 }
 
-std::vector<CommonWindow> FindCommonWindows(const PlanRequest& request)
+std::vector<CommonWindow> FindCommonWindows(const PlanRequest& request, const PreparedSetup* conditions)
 {
     ValidatePlanRequest(request);
     const Searcher searcher(request);
@@ -237,10 +275,14 @@ std::vector<CommonWindow> FindCommonWindows(const PlanRequest& request)
             coarse[k] = searcher.At(grid[k]);
         }
     });
-    return searcher.Windows(coarse);
+    std::vector<CommonWindow> windows = searcher.Windows(coarse);
+    if (conditions != nullptr) {
+        AddWindowConditions(windows, request, *conditions);
+    }
+    return windows;
 }
 
-Plan ComputePlan(const PlanRequest& request, int plotStepSeconds)
+Plan ComputePlan(const PlanRequest& request, int plotStepSeconds, const PreparedSetup* conditions)
 {
     ValidatePlanRequest(request);
     ValidateStep(plotStepSeconds, "the plot step");
@@ -250,6 +292,7 @@ Plan ComputePlan(const PlanRequest& request, int plotStepSeconds)
     Plan plan;
     plan.Samples.resize(grid.size());
     std::vector<Point> coarse(grid.size());
+    const bool geometric = !(request.Options.Refraction && request.Options.Model == EphemerisModel::Precise);
     const auto fill = [&](std::size_t begin, std::size_t end) {
         for (std::size_t k = begin; k < end; ++k) {
             const Sky sky = searcher.SkyAt(static_cast<double>(grid[k]), true);
@@ -261,10 +304,21 @@ Plan ComputePlan(const PlanRequest& request, int plotStepSeconds)
                 sample.RangeRateKmS[i] = sky.Stations[i].Moon.RangeRateKmS;
             }
             coarse[k] = Searcher::PointOf(grid[k], sky);
+            if (conditions != nullptr) {
+                const UtcInstant at = InstantOfSecond(grid[k]);
+                // Refraction moves the elevations plotted; the conditions need the geometric sky.
+                sample.Conditions =
+                    geometric ? ComputeInstantConditions(request.Options, at, request.Stations, sky, *conditions)
+                              : ComputeInstantConditions(request.Options, at, request.Stations, *conditions);
+            }
         }
     };
     FillShared(grid.size(), fill);
     plan.Windows = searcher.Windows(coarse);
+    if (conditions != nullptr) {
+        // The windows' sampled seconds are the plotted ones where both grids meet.
+        AddWindowConditions(plan.Windows, request, *conditions, &plan.Samples, plotStepSeconds);
+    }
     return plan;
 }
 
@@ -306,6 +360,25 @@ double GeocentricSeparation(const Sky& sky)
     const double a = std::sin((d2 - d1) / 2) * std::sin((d2 - d1) / 2)
                      + std::cos(d1) * std::cos(d2) * std::sin(dh / 2) * std::sin(dh / 2);
     return 2 * std::asin(std::sqrt(std::clamp(a, 0.0, 1.0))) / rad;
+}
+
+std::vector<long long> DegradationSeconds(const CommonWindow& window, int stepSeconds)
+{
+    std::vector<long long> seconds{window.StartSecond};
+    const long long step = stepSeconds;
+    // The first whole multiple of the step after the start (seconds count from 0 upwards).
+    for (long long s = (window.StartSecond / step + 1) * step; s < window.EndSecond; s += step) {
+        seconds.push_back(s);
+    }
+    if (window.EndSecond != window.StartSecond) {
+        seconds.push_back(window.EndSecond);
+    }
+    return seconds;
+}
+
+UtcInstant MiddleInstant(const CommonWindow& window)
+{
+    return InstantAt((static_cast<double>(window.StartSecond) + static_cast<double>(window.EndSecond)) / 2);
 }
 
 UtcInstant InstantOfSecond(long long utcSecond)

@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <functional>
 #include <optional>
 
@@ -52,8 +53,12 @@ class PlannerWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // The Planner keeps its settings for the user: a test's are its own.
+        // The Planner keeps its settings for the user: a test's are its own,
+        // in a folder of this process, apart from other window tests run at
+        // the same time.
         QStandardPaths::setTestModeEnabled(true);
+        static const QTemporaryDir settingsDir;
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
         QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quelmar"), QStringLiteral("Quelmar"))
             .remove(PlannerWindow::SettingsGroup);
         // 1 March 2025, 06:00 UTC, whatever the real time.
@@ -369,6 +374,104 @@ TEST_F(PlannerWindowTest, LegendTellsMinimaFromCurves)
     }
 }
 
+// The chart's further curves, on their own value axis, are the conditions
+// core's figures at the plotted instants, at the Planner's frequency, beams
+// and receivers; the list gives each window's.
+TEST_F(PlannerWindowTest, ConditionCurvesAreTheConditionsCoreFigures)
+{
+    window_->findChild<QDoubleSpinBox*>("frequencySpin")->setValue(432);
+    window_->findChild<QDoubleSpinBox*>("beamwidth1")->setValue(12);
+    window_->findChild<QDoubleSpinBox*>("beamwidth2")->setValue(25);
+    window_->findChild<QDoubleSpinBox*>("receiver1")->setValue(40);
+    window_->findChild<QDoubleSpinBox*>("receiver2")->setValue(150);
+    Settle();
+    ConditionsSetup setup;
+    setup.FrequencyMHz = 432;
+    setup.Stations = {StationSetup{12, 40}, StationSetup{25, 150}};
+    ConditionsCalculator calculator(TheSkyMap());
+    const auto series = [this](const char* name) -> QLineSeries* {
+        for (QAbstractSeries* s : window_->Chart()->series()) {
+            if (s->objectName() == QLatin1String(name)) {
+                return qobject_cast<QLineSeries*>(s);
+            }
+        }
+        return nullptr;
+    };
+    auto* choice = window_->findChild<QComboBox*>("chartExtraBox");
+    ASSERT_NE(nullptr, choice);
+    EXPECT_EQ(nullptr, series("dgrd1")) << "elevation only at first";
+
+    const struct {
+        const char* name;
+        PlannerChartExtra extra;
+        std::vector<const char*> curves;
+        std::function<double(const PathConditions&, std::size_t curve)> figure;
+    } cases[] = {
+        {"degradation",
+         PlannerChartExtra::Degradation,
+         {"dgrd1", "dgrd2"},
+         [](const PathConditions& c, std::size_t i) { return c.Stations[i].DgrdDb; }},
+        {"polarisation",
+         PlannerChartExtra::Polarisation,
+         {"polOffset", "mnr"},
+         [](const PathConditions& c, std::size_t i) { return i == 0 ? c.PolOffsetDeg : c.MnrDb; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        choice->setCurrentIndex(choice->findData(static_cast<int>(c.extra)));
+        EXPECT_EQ(c.extra, window_->ChartExtra());
+        for (std::size_t k = 0; k < c.curves.size(); ++k) {
+            SCOPED_TRACE(c.curves[k]);
+            QLineSeries* curve = series(c.curves[k]);
+            ASSERT_NE(nullptr, curve);
+            ASSERT_EQ(2 * 24 * 60 + 1, curve->count());
+            // On a value axis of its own, on the right.
+            QAbstractAxis* valueAxis = nullptr;
+            for (QAbstractAxis* axis : curve->attachedAxes()) {
+                if (axis->orientation() == Qt::Vertical) {
+                    EXPECT_EQ(nullptr, valueAxis) << "one value axis";
+                    valueAxis = axis;
+                }
+            }
+            ASSERT_NE(nullptr, valueAxis);
+            EXPECT_EQ(Qt::AlignRight, valueAxis->alignment());
+            for (int i : {0, 1, 600, 1999, curve->count() - 1}) {
+                SCOPED_TRACE(i);
+                const QPointF p = curve->at(i);
+                const long long second = window_->AxisSecond(p.x());
+                const PathConditions expected = calculator.Compute({}, InstantOfSecond(second), Stations, setup);
+                EXPECT_DOUBLE_EQ(c.figure(expected, k), p.y());
+            }
+        }
+    }
+    choice->setCurrentIndex(choice->findData(static_cast<int>(PlannerChartExtra::None)));
+    EXPECT_EQ(nullptr, series("dgrd1"));
+    EXPECT_EQ(nullptr, series("mnr"));
+
+    // The list: each window's best degradation and MNR at its middle.
+    auto* table = window_->findChild<QTableWidget*>("windowsTable");
+    const std::vector<CommonWindow>& windows = window_->Shown().Content.Windows;
+    ASSERT_FALSE(windows.empty());
+    ASSERT_EQ(11, table->columnCount());
+    EXPECT_EQ(QStringLiteral("Best Dgrd 1 (dB)"), table->horizontalHeaderItem(8)->text());
+    EXPECT_EQ(QStringLiteral("MNR mid (dB)"), table->horizontalHeaderItem(10)->text());
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const CommonWindow& w = windows[static_cast<std::size_t>(row)];
+        EXPECT_EQ(QString::number(w.BestDgrdDb[0], 'f', 1), table->item(row, 8)->text()) << row;
+        EXPECT_EQ(QString::number(w.BestDgrdDb[1], 'f', 1), table->item(row, 9)->text()) << row;
+        EXPECT_EQ(QString::number(w.MnrMidDb, 'f', 1), table->item(row, 10)->text()) << row;
+        EXPECT_FALSE(std::isnan(w.BestDgrdDb[0]));
+    }
+    // A screen reader hears them with the chart.
+    const QString description = window_->findChild<QWidget*>("chartView")->accessibleDescription();
+    const CommonWindow& first = windows.front();
+    EXPECT_TRUE(description.contains(QStringLiteral("best Dgrd %1 dB and %2 dB, MNR %3 dB at the middle")
+                                         .arg(first.BestDgrdDb[0], 0, 'f', 1)
+                                         .arg(first.BestDgrdDb[1], 0, 'f', 1)
+                                         .arg(first.MnrMidDb, 0, 'f', 1)))
+        << description.toStdString();
+}
+
 // What the user sets in the Planner is there in the next one.
 TEST_F(PlannerWindowTest, NewPlannerRestoresItsSettings)
 {
@@ -377,9 +480,20 @@ TEST_F(PlannerWindowTest, NewPlannerRestoresItsSettings)
     window_->findChild<QDoubleSpinBox*>("minElevation2")->setValue(12);
     window_->findChild<QDoubleSpinBox*>("frequencySpin")->setValue(144.1);
     window_->findChild<QComboBox*>("modelBox")->setCurrentIndex(1);
+    window_->findChild<QDoubleSpinBox*>("beamwidth1")->setValue(3.5);
+    window_->findChild<QDoubleSpinBox*>("beamwidth2")->setValue(17);
+    window_->findChild<QDoubleSpinBox*>("receiver1")->setValue(35);
+    window_->findChild<QDoubleSpinBox*>("receiver2")->setValue(210);
+    auto* choice = window_->findChild<QComboBox*>("chartExtraBox");
+    choice->setCurrentIndex(choice->findData(static_cast<int>(PlannerChartExtra::Polarisation)));
     Settle();
 
     PlannerWindow again(nullptr, saved_.Context());
+    EXPECT_EQ(PlannerChartExtra::Polarisation, again.ChartExtra());
+    EXPECT_DOUBLE_EQ(3.5, again.findChild<QDoubleSpinBox*>("beamwidth1")->value());
+    EXPECT_DOUBLE_EQ(17, again.findChild<QDoubleSpinBox*>("beamwidth2")->value());
+    EXPECT_DOUBLE_EQ(35, again.findChild<QDoubleSpinBox*>("receiver1")->value());
+    EXPECT_DOUBLE_EQ(210, again.findChild<QDoubleSpinBox*>("receiver2")->value());
     EXPECT_EQ(5, again.findChild<QSpinBox*>("daysSpin")->value());
     EXPECT_DOUBLE_EQ(3.5, again.findChild<QDoubleSpinBox*>("minElevation1")->value());
     EXPECT_DOUBLE_EQ(12, again.findChild<QDoubleSpinBox*>("minElevation2")->value());
@@ -388,6 +502,9 @@ TEST_F(PlannerWindowTest, NewPlannerRestoresItsSettings)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !again.Busy(); }, 20000));
     EXPECT_EQ(5 * 86400, again.Shown().Request.SpanSeconds);
     EXPECT_EQ(EphemerisModel::Precise, again.Shown().Request.Options.Model);
+    EXPECT_DOUBLE_EQ(3.5, again.Shown().Setup.Stations[0].BeamwidthDeg);
+    EXPECT_DOUBLE_EQ(210, again.Shown().Setup.Stations[1].ReceiverK);
+    EXPECT_DOUBLE_EQ(144.1, again.Shown().Setup.FrequencyMHz);
 }
 
 // A new Planner shows the AZ/EL window's model; one chosen here holds until
@@ -613,24 +730,31 @@ TEST_F(PlannerWindowTest, SavedListIsTheCommandLineCsv)
     struct Controls {
         QDate date;
         int days;
-        std::array<double, 2> minima; // degrees
-        int model;                    // 0 series, 1 precise
+        std::array<double, 2> minima;            // degrees
+        int model;                               // 0 series, 1 precise
+        double frequency = 1296;                 // MHz
+        std::array<double, 2> beams{10, 10};     // degrees
+        std::array<double, 2> receivers{50, 50}; // K
     };
     struct Case {
         const char* name;
         Controls set;
         QStringList args;
     } const cases[] = {
-        {"a week, horizon", {QDate(2025, 3, 1), 7, {0, 0}, 0}, {"--from", "2025-03-01", "--days", "7"}},
+        {"a week, horizon",
+         {QDate(2025, 3, 1), 7, {0, 0}, 0},
+         {"--from", "2025-03-01", "--days", "7", "--freq", "1296"}},
         {"two days, minima apart",
          {QDate(2026, 12, 16), 2, {12.5, -2}, 0},
-         {"--from", "2026-12-16", "--days", "2", "--min-elevation1", "12.5", "--min-elevation2", "-2"}},
+         {"--from", "2026-12-16", "--days", "2", "--min-elevation1", "12.5", "--min-elevation2", "-2", "--freq",
+          "1296"}},
         {"minima grazed: a window of under two minutes",
          {QDate(2025, 6, 10), 3, {8, 7.5}, 0},
-         {"--from", "2025-06-10", "--days", "3", "--min-elevation1", "8", "--min-elevation2", "7.5"}},
-        {"precise model",
-         {QDate(2025, 3, 1), 1, {5, 5}, 1},
-         {"--from", "2025-03-01", "--days", "1", "--min-elevation", "5", "--model", "precise"}},
+         {"--from", "2025-06-10", "--days", "3", "--min-elevation1", "8", "--min-elevation2", "7.5", "--freq", "1296"}},
+        {"precise model, beams and receivers of each station",
+         {QDate(2025, 3, 1), 1, {5, 5}, 1, 432, {12, 20.5}, {60, 80}},
+         {"--from", "2025-03-01", "--days", "1", "--min-elevation", "5", "--model", "precise", "--freq", "432",
+          "--hpbw1", "12", "--hpbw2", "20.5", "--tr1", "60", "--tr2", "80"}},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -641,6 +765,11 @@ TEST_F(PlannerWindowTest, SavedListIsTheCommandLineCsv)
         window_->findChild<QDoubleSpinBox*>("minElevation1")->setValue(c.set.minima[0]);
         window_->findChild<QDoubleSpinBox*>("minElevation2")->setValue(c.set.minima[1]);
         window_->findChild<QComboBox*>("modelBox")->setCurrentIndex(c.set.model);
+        window_->findChild<QDoubleSpinBox*>("frequencySpin")->setValue(c.set.frequency);
+        for (int i = 0; i < 2; ++i) {
+            window_->findChild<QDoubleSpinBox*>(QStringLiteral("beamwidth%1").arg(i + 1))->setValue(c.set.beams[i]);
+            window_->findChild<QDoubleSpinBox*>(QStringLiteral("receiver%1").arg(i + 1))->setValue(c.set.receivers[i]);
+        }
         ASSERT_WITHIN(60000, !window_->Busy());
         if (!window_->Shown().Error.isEmpty()) {
             continue; // a build without the precise model
