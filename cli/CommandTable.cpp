@@ -9,6 +9,7 @@ int RunWindowsCommand(std::span<const std::string> arguments, CommandEnvironment
 int RunTrackCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
 int RunConditionsCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
 int RunAzelDatCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
+int RunSkedsCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
 
 namespace {
 
@@ -20,6 +21,7 @@ constexpr CommandEntry CommandList[] = {
     {"track", "point a rotator at the Moon through the rotator daemon (rotctld)", RunTrackCommand},
     {"conditions", "sky temperature, degradation, echo spread and polarisation offset of the EME path", RunConditionsCommand},
     {"azel-dat", "keep azel.dat current for EME rotator and Doppler helpers", RunAzelDatCommand},
+    {"skeds", "the best Moon windows with every station of the list, rated; text, CSV, JSON or a calendar", RunSkedsCommand},
 };
 
 } // namespace
