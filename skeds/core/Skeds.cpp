@@ -11,6 +11,7 @@
 #include <erfa.h>
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <optional>
 #include <stdexcept>
@@ -36,31 +37,67 @@ struct ManySky {
     std::vector<MoonAtStation> Moon;
 };
 
+// The Moon and the Sun seen from the Earth's centre by the classic series,
+// kept in the routines' state for the horizons that follow.
+struct SeriesGeocentric {
+    EphemerisState State;
+    double MoonGha = 0;
+    double MoonDeclination = 0;
+    double SunGha = 0;
+    double SunDeclination = 0;
+};
+
+void ComputeSeriesGeocentric(const UtcInstant& instant, SeriesGeocentric& out)
+{
+    EphemerisState& state = out.State;
+    SetInstant(state, instant.DayNumber, instant.TimeOfDay);
+    ComputeMoon(state);
+    ComputeHourAngle(state);
+    out.MoonGha = state.GreenwichHourAngle;
+    out.MoonDeclination = state.Declination;
+    ComputeSun(state);
+    ComputeHourAngle(state);
+    out.SunGha = state.GreenwichHourAngle;
+    out.SunDeclination = state.Declination;
+    // The horizon routine reads the body's place: the Moon's again. ComputeSun
+    // leaves the Moon's distance as it was.
+    state.GreenwichHourAngle = out.MoonGha;
+    state.Declination = out.MoonDeclination;
+}
+
+MoonAtStation SeriesMoonAt(SeriesGeocentric& geo, const Station& place)
+{
+    EphemerisState& state = geo.State;
+    state.WorkLatitude = place.Latitude;
+    state.WorkLongitude = place.Longitude;
+    ComputeHorizon(state);
+    return {state.Azimuth, state.TopoElevation,
+            StationToBodyDistance(state.TopoElevation, state.Distance, state.DegPerRad), 0};
+}
+
+double SeriesSeparation(const SeriesGeocentric& geo)
+{
+    Sky sky;
+    sky.MoonGha = geo.MoonGha;
+    sky.MoonDeclination = geo.MoonDeclination;
+    sky.SunGha = geo.SunGha;
+    sky.SunDeclination = geo.SunDeclination;
+    return GeocentricSeparation(sky);
+}
+
 void ManySkyAt(const ModelOptions& options, const UtcInstant& instant, const std::vector<Station>& places, ManySky& out)
 {
     out.Moon.resize(places.size());
     if (options.Model == EphemerisModel::Series) {
-        EphemerisState state;
-        SetInstant(state, instant.DayNumber, instant.TimeOfDay);
-        ComputeMoon(state);
-        ComputeHourAngle(state);
-        const double moonGha = state.GreenwichHourAngle;
-        const double moonDeclination = state.Declination;
-        out.Geocentric.MoonGha = moonGha;
-        out.Geocentric.MoonDeclination = moonDeclination;
-        out.Geocentric.MoonDistanceKm = state.Distance;
-        ComputeSun(state);
-        ComputeHourAngle(state);
-        out.Geocentric.SunGha = state.GreenwichHourAngle;
-        out.Geocentric.SunDeclination = state.Declination;
-        state.GreenwichHourAngle = moonGha;
-        state.Declination = moonDeclination;
+        SeriesGeocentric geo;
+        ComputeSeriesGeocentric(instant, geo);
+        out.Geocentric.MoonGha = geo.MoonGha;
+        out.Geocentric.MoonDeclination = geo.MoonDeclination;
+        out.Geocentric.MoonDistanceKm = geo.State.Distance;
+        out.Geocentric.SunGha = geo.SunGha;
+        out.Geocentric.SunDeclination = geo.SunDeclination;
         for (std::size_t i = 0; i < places.size(); ++i) {
-            state.WorkLatitude = places[i].Latitude;
-            state.WorkLongitude = places[i].Longitude;
-            ComputeHorizon(state);
-            out.Moon[i] = {state.Azimuth, state.TopoElevation,
-                           StationToBodyDistance(state.TopoElevation, state.Distance, state.DegPerRad), 0};
+            out.Moon[i] = SeriesMoonAt(geo, places[i]);
         }
         return;
     }
@@ -75,6 +112,52 @@ void ManySkyAt(const ModelOptions& options, const UtcInstant& instant, const std
         out.Moon[j] = sky.Stations[1].Moon;
     }
 }
+
+// A beam's sky with every cell average kept once computed: the prepared band
+// covers the Moon's reach, but the interpolation's neighbours near its edge
+// are averaged cell by cell on each call, which a year of instants would
+// repeat thousands of times. The same arithmetic as BeamSky::At.
+class KeptBeam {
+public:
+    explicit KeptBeam(std::shared_ptr<const BeamSky> beam)
+        : beam_(std::move(beam))
+        , kept_(static_cast<std::size_t>(SkyMap::Rows) * SkyMap::Columns, std::numeric_limits<double>::quiet_NaN())
+    {
+    }
+
+    const BeamSky& Beam() const { return *beam_; }
+
+    double At(double rightAscension, double declination)
+    {
+        const double x = std::fmod(rightAscension, 360.0) - 0.5;
+        const double y = declination + 89.5;
+        const double columnBase = std::floor(x);
+        const double rowBase = std::clamp(std::floor(y), 0.0, static_cast<double>(SkyMap::Rows - 2));
+        const double fx = x - columnBase;
+        const double fy = std::clamp(y - rowBase, 0.0, 1.0);
+        const int row0 = static_cast<int>(rowBase);
+        const int column0 = Wrap(static_cast<int>(columnBase));
+        const int column1 = Wrap(column0 + 1);
+        const double bottom = (1 - fx) * Cell(row0, column0) + fx * Cell(row0, column1);
+        const double top = (1 - fx) * Cell(row0 + 1, column0) + fx * Cell(row0 + 1, column1);
+        return (1 - fy) * bottom + fy * top;
+    }
+
+private:
+    static int Wrap(int column) { return ((column % SkyMap::Columns) + SkyMap::Columns) % SkyMap::Columns; }
+
+    double Cell(int row, int column)
+    {
+        double& kept = kept_[static_cast<std::size_t>(row) * SkyMap::Columns + static_cast<std::size_t>(column)];
+        if (std::isnan(kept)) {
+            kept = beam_->AtCellCentre(row, column);
+        }
+        return kept;
+    }
+
+    std::shared_ptr<const BeamSky> beam_;
+    std::vector<double> kept_;
+};
 
 // The Earth's orientation at an instant as the path conditions take it.
 struct Frame {
@@ -103,7 +186,7 @@ Frame FrameAt(const ModelOptions& options, const UtcInstant& instant)
 
 // Dgrd of one station as ConditionsCalculator::Compute gives it: the Moon's
 // topocentric direction of date, precessed to J2000, through the beam.
-double DgrdOf(Frame frame, const Station& station, const MoonAtStation& moon, const BeamSky& beam, double receiverK)
+double DgrdOf(Frame frame, const Station& station, const MoonAtStation& moon, KeptBeam& kept, double receiverK)
 {
     const double phi = station.Latitude * Rad;
     const double az = moon.Azimuth * Rad;
@@ -120,7 +203,8 @@ double DgrdOf(Frame frame, const Station& station, const MoonAtStation& moon, co
     double ra = 0;
     double dec = 0;
     eraC2s(j2000Vector, &ra, &dec);
-    const double skyK = beam.At(eraAnp(ra) / Rad, dec / Rad);
+    const BeamSky& beam = kept.Beam();
+    const double skyK = kept.At(eraAnp(ra) / Rad, dec / Rad);
     const double fill = MoonFill(SemiDiameterDeg(moon.DistanceKm), beam.BeamwidthDeg());
     const double antennaK = (1 - fill) * skyK + fill * MoonTemperatureK;
     return conditions::DegradationDb(antennaK, beam.ColdK(), receiverK, moon.DistanceKm);
@@ -153,8 +237,8 @@ public:
         for (const ListedStation& s : list) {
             places_.push_back({s.Latitude, s.LongitudeWest, request.ListHeightM});
             const double f = s.FrequencyMHz.value_or(request.FrequencyMHz);
-            ownBeams_.push_back(planner.Beam(f, request.OwnBeamwidthDeg));
-            listBeams_.push_back(planner.Beam(f, s.BeamwidthDeg));
+            ownBeams_.push_back(Kept(planner.Beam(f, request.OwnBeamwidthDeg)));
+            listBeams_.push_back(Kept(planner.Beam(f, s.BeamwidthDeg)));
         }
         open_.resize(list.size());
     }
@@ -230,6 +314,15 @@ public:
     }
 
 private:
+    KeptBeam* Kept(const std::shared_ptr<const BeamSky>& beam)
+    {
+        std::unique_ptr<KeptBeam>& kept = kept_[beam.get()];
+        if (!kept) {
+            kept = std::make_unique<KeptBeam>(beam);
+        }
+        return kept.get();
+    }
+
     bool Open(std::size_t k, const Point& p) const
     {
         const ListedStation& s = list_[k];
@@ -242,8 +335,17 @@ private:
         return ComputeSky(options_, InstantAt(second), {places_[0], places_[k + 1]});
     }
 
+    // The classic series needs the Moon and the Sun once for both stations:
+    // the same routines as ComputeSky, so the same figures, at half the cost.
     Point At(std::size_t k, long long second) const
     {
+        if (options_.Model == EphemerisModel::Series) {
+            SeriesGeocentric geo;
+            ComputeSeriesGeocentric(InstantAt(static_cast<double>(second)), geo);
+            return {second,
+                    {SeriesMoonAt(geo, places_[0]).Elevation, SeriesMoonAt(geo, places_[k + 1]).Elevation},
+                    SeriesSeparation(geo)};
+        }
         const Sky sky = PairSky(k, static_cast<double>(second));
         return {second, {sky.Stations[0].Moon.Elevation, sky.Stations[1].Moon.Elevation}, GeocentricSeparation(sky)};
     }
@@ -257,7 +359,7 @@ private:
         w.Window.CutAtStart = cut;
     }
 
-    std::array<double, 2> DgrdAt(std::size_t k, long long second) const
+    std::array<double, 2> DgrdAt(std::size_t k, long long second)
     {
         const UtcInstant instant = InstantAt(static_cast<double>(second));
         const Sky sky = ComputeSky(options_, instant, {places_[0], places_[k + 1]});
@@ -323,7 +425,7 @@ private:
         figures.MeanDgrdDb = out.MeanDgrdDb;
         figures.MnrMidDb = out.MnrMidDb;
         figures.MinSunDeg = c.MinSeparation;
-        figures.BeamwidthDeg = std::max(ownBeams_[k]->BeamwidthDeg(), listBeams_[k]->BeamwidthDeg());
+        figures.BeamwidthDeg = std::max(ownBeams_[k]->Beam().BeamwidthDeg(), listBeams_[k]->Beam().BeamwidthDeg());
         figures.DurationMinutes = c.DurationMinutes();
         out.Rating = SkedRating(figures);
         w.Inside.clear();
@@ -368,8 +470,9 @@ private:
     const std::vector<ListedStation>& list_;
     ModelOptions options_;
     std::vector<Station> places_;
-    std::vector<std::shared_ptr<const BeamSky>> ownBeams_;
-    std::vector<std::shared_ptr<const BeamSky>> listBeams_;
+    std::map<const BeamSky*, std::unique_ptr<KeptBeam>> kept_; ///< one per distinct (f, theta)
+    std::vector<KeptBeam*> ownBeams_;
+    std::vector<KeptBeam*> listBeams_;
     std::vector<OpenWindow> open_;
 };
 
