@@ -65,6 +65,7 @@ SkedsTab::SkedsTab(QWidget* parent)
 
     from_ = new QLineEdit(QString::fromStdString(IsoUtcText(request_.StartSecond).substr(0, 10)), this);
     from_->setObjectName(QStringLiteral("skedsFromEdit"));
+    from_->setMaximumWidth(from_->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) * 2);
     days_ = new QSpinBox(this);
     days_->setObjectName(QStringLiteral("skedsDaysSpin"));
     days_->setRange(1, 366);
@@ -72,6 +73,7 @@ SkedsTab::SkedsTab(QWidget* parent)
     callFilter_ = new QLineEdit(this);
     callFilter_->setObjectName(QStringLiteral("skedsCallFilter"));
     callFilter_->setPlaceholderText(tr("call"));
+    callFilter_->setMaximumWidth(from_->maximumWidth());
     minRating_ = new QSpinBox(this);
     minRating_->setObjectName(QStringLiteral("skedsMinRating"));
     minRating_->setRange(0, 100);

@@ -63,6 +63,7 @@ StationsTab::StationsTab(QWidget* parent, QString path)
         headers << QString::fromLatin1(name);
     }
     table_->setHorizontalHeaderLabels(headers);
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
 
