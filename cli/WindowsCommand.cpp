@@ -37,8 +37,10 @@ constexpr std::string_view Description =
     "perigee (40 log10(d / 356400 km) dB), and the smallest angle between the Moon\n"
     "and the Sun seen from the Earth's centre. A window open at the span's start\n"
     "or end is cut there: '<' or '>' in the text, cut_at_start / cut_at_end in\n"
-    "JSON. CSV columns: start,end,duration_minutes,max_moon_el1,max_moon_el2,\n"
-    "distance_km,extra_path_loss_db,min_separation.";
+    "JSON, the last CSV column cut (start, end, both or empty). CSV columns:\n"
+    "start,end,duration_minutes,max_moon_el1,max_moon_el2,distance_km,\n"
+    "extra_path_loss_db,min_separation,cut; the Planner window's \"Save list...\"\n"
+    "writes the same file.";
 
 constexpr std::string_view Examples =
     "  quelmar-cli windows\n"
@@ -150,6 +152,7 @@ int RunWindowsCommand(std::span<const std::string> arguments, CommandEnvironment
     request.StartSecond = UtcSecondOf(UtcFields{start.Year, start.Month, start.Day, start.Hour, start.Minute,
                                                 static_cast<int>(start.Second)});
     request.SpanSeconds = days * SecondsPerDay;
+    request.StepSeconds = ListSearchStepSeconds;
     CheckModelCovers(sky, start, "--from");
     const UtcTime end = TimeOfSecond(request.StartSecond + request.SpanSeconds);
     // A window cut at the span's end is printed with the end's time: it must

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFutureWatcher>
+#include <QSize>
 #include <QString>
 #include <array>
 #include <optional>
@@ -9,7 +10,6 @@
 #include "platform/AppContext.h"
 #include "platform/Form.h"
 
-class QAbstractSeries;
 class QChart;
 class QChartView;
 class QComboBox;
@@ -20,6 +20,7 @@ class QPushButton;
 class QSpinBox;
 class QTableWidget;
 class QTimer;
+class OneLineLabel;
 class PlannerChartView;
 class PlannerDateEdit;
 
@@ -55,12 +56,15 @@ public:
 
     QChart* Chart() const;
 
-    // The readout of the plotted sample nearest to utcSecond.
+    // The readout of the plotted sample nearest to utcSecond, and the cursor
+    // line on the chart at its time.
     void ShowReadoutAt(long long utcSecond);
 
-    // "Save chart…" and "Save list…" without their dialogs. The chart's format
-    // follows the suffix (.svg, otherwise PNG). Raise InOutError on failure.
-    void SaveChart(const QString& path) const;
+    // "Save chart…" and "Save list…" without their dialogs. The chart is drawn
+    // afresh at size (pixels; the view's size when not given), the stations in
+    // its title, in the format of the path's suffix: .png, .jpg or .jpeg, .svg.
+    // Raise InOutError on failure or another suffix.
+    void SaveChart(const QString& path, QSize size = {}) const;
     void SaveList(const QString& path) const;
 
     // Where the plotted UTC seconds lie on the chart's time axis (hours from
@@ -75,8 +79,9 @@ public:
     // The group of the window's settings in the user's configuration.
     static const QString SettingsGroup;
 
-    // The plot step, seconds.
-    static constexpr int PlotStepSeconds = 60;
+    // The plot step, seconds; the windows are searched from the plotted
+    // samples, with the command line's step.
+    static constexpr int PlotStepSeconds = ListSearchStepSeconds;
 
 signals:
     // A computation finished and its result is on screen.
@@ -99,17 +104,14 @@ private:
     void ShowStatus();
     void RefuseDate(const QString& problem);
     void FillChart();
-    void ClearChart();
-    void Plot(QAbstractSeries* series); // added to the chart, on its axes
-    void AddCommonWindows();
-    void AddMinimumLines();
-    void AddElevationCurves();
     void AddNowLine();
+    void AddCursorLine();
     void DescribeChart();
     void FillTable();
     void UpdateNowLine();
     void UpdateStationsLabel();
     void SaveChartClick();
+    std::optional<QSize> AskChartSize();
     void SaveListClick();
 
     std::array<Station, 2> stations_{};
@@ -129,9 +131,10 @@ private:
     QPushButton* saveListButton_ = nullptr;
     QLabel* stationsLabel_ = nullptr;
     QLabel* statusLabel_ = nullptr;
-    QLabel* readoutLabel_ = nullptr;
+    OneLineLabel* readoutLabel_ = nullptr;
     PlannerChartView* chartView_ = nullptr;
     QLineSeries* nowLine_ = nullptr;
+    QLineSeries* cursorLine_ = nullptr; // at the time of the readout
     QTableWidget* table_ = nullptr;
     QTimer* nowTimer_ = nullptr;
 };

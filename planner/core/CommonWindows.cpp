@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 #include <exception>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -172,6 +173,36 @@ std::vector<long long> Grid(const PlanRequest& request, int step)
     return seconds;
 }
 
+// Runs fill(begin, end) over [0, count): on two threads from ParallelSamples
+// on, each instant standing on its own (ComputeSky keeps no state), so a long
+// span takes half as long.
+void FillShared(std::size_t count, const std::function<void(std::size_t, std::size_t)>& fill)
+{
+    if (count < ParallelSamples || std::thread::hardware_concurrency() < 2) {
+        fill(0, count);
+        return;
+    }
+    const std::size_t half = count / 2;
+    std::exception_ptr failure;
+    std::thread other([&] {
+        try {
+            fill(half, count);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    try {
+        fill(0, half);
+    } catch (...) {
+        other.join();
+        throw;
+    }
+    other.join();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
 void ValidateStep(int step, const char* what)
 {
     if (step < 1 || step > MaxSearchStepSeconds) {
@@ -199,10 +230,13 @@ std::vector<CommonWindow> FindCommonWindows(const PlanRequest& request)
 {
     ValidatePlanRequest(request);
     const Searcher searcher(request);
-    std::vector<Point> coarse;
-    for (long long s : Grid(request, request.StepSeconds)) {
-        coarse.push_back(searcher.At(s));
-    }
+    const std::vector<long long> grid = Grid(request, request.StepSeconds);
+    std::vector<Point> coarse(grid.size());
+    FillShared(grid.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end; ++k) {
+            coarse[k] = searcher.At(grid[k]);
+        }
+    });
     return searcher.Windows(coarse);
 }
 
@@ -229,33 +263,31 @@ Plan ComputePlan(const PlanRequest& request, int plotStepSeconds)
             coarse[k] = Searcher::PointOf(grid[k], sky);
         }
     };
-    // Every instant stands on its own (ComputeSky keeps no state), so a long
-    // chart is split between two threads: the window waits half as long.
-    if (grid.size() >= ParallelSamples && std::thread::hardware_concurrency() >= 2) {
-        const std::size_t half = grid.size() / 2;
-        std::exception_ptr failure;
-        std::thread other([&] {
-            try {
-                fill(half, grid.size());
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        });
-        try {
-            fill(0, half);
-        } catch (...) {
-            other.join();
-            throw;
-        }
-        other.join();
-        if (failure) {
-            std::rethrow_exception(failure);
-        }
-    } else {
-        fill(0, grid.size());
-    }
+    FillShared(grid.size(), fill);
     plan.Windows = searcher.Windows(coarse);
     return plan;
+}
+
+std::vector<std::size_t> DrawnSamples(std::size_t sampleCount, int columns)
+{
+    std::vector<std::size_t> drawn;
+    const std::size_t steps = columns < 1 ? 0 : static_cast<std::size_t>(columns);
+    if (steps == 0 || sampleCount <= steps + 1) {
+        drawn.resize(sampleCount);
+        for (std::size_t i = 0; i < sampleCount; ++i) {
+            drawn[i] = i;
+        }
+        return drawn;
+    }
+    // A point at each column's edge: columns + 1 of them, distinct because
+    // the samples are more.
+    drawn.reserve(steps + 1);
+    const double last = static_cast<double>(sampleCount - 1);
+    for (std::size_t c = 0; c <= steps; ++c) {
+        drawn.push_back(
+            static_cast<std::size_t>(std::llround(last * static_cast<double>(c) / static_cast<double>(steps))));
+    }
+    return drawn;
 }
 
 double ExtraPathLossDb(double distanceKm)

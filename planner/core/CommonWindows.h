@@ -21,6 +21,12 @@ inline constexpr double PerigeeDistanceKm = 356400;
 // slowly enough that no window of interest is shorter.
 inline constexpr int MaxSearchStepSeconds = 600;
 
+// The search step of the lists people read, seconds: the Planner's (its
+// chart's plot step) and the command line's. One step for both, so that they
+// find the same windows to the last digit, a window shorter than a step
+// included.
+inline constexpr int ListSearchStepSeconds = 60;
+
 struct PlanRequest {
     ModelOptions Options;
     std::array<Station, 2> Stations{};
@@ -68,6 +74,12 @@ std::vector<CommonWindow> FindCommonWindows(const PlanRequest& request);
 // the span, its last second included, and the common windows found from those
 // samples (the plot step serves as the search step).
 Plan ComputePlan(const PlanRequest& request, int plotStepSeconds);
+
+// Which of sampleCount evenly spaced samples a curve drawn over `columns`
+// pixel columns needs: one per column, the first and the last sample always,
+// in order. Every sample when they are no more than that (or columns < 1).
+// The samples themselves stay as they are: this thins what is drawn only.
+std::vector<std::size_t> DrawnSamples(std::size_t sampleCount, int columns);
 
 // 40 log10(distanceKm / PerigeeDistanceKm), dB.
 double ExtraPathLossDb(double distanceKm);

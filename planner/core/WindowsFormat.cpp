@@ -11,6 +11,14 @@ std::string ExactNumber(double value)
     return r.ec == std::errc{} ? std::string(text, r.ptr) : std::string("null");
 }
 
+const char* CutWord(const CommonWindow& window)
+{
+    if (window.CutAtStart) {
+        return window.CutAtEnd ? "both" : "start";
+    }
+    return window.CutAtEnd ? "end" : "";
+}
+
 std::string FormatWindowsCsv(const std::vector<CommonWindow>& windows)
 {
     std::string out = std::string(WindowsCsvHeader) + "\n";
@@ -18,7 +26,7 @@ std::string FormatWindowsCsv(const std::vector<CommonWindow>& windows)
         out += FormatUtcSecond(w.StartSecond) + ',' + FormatUtcSecond(w.EndSecond) + ',' + ExactNumber(w.DurationMinutes())
                + ',' + ExactNumber(w.MaxMoonElevation[0]) + ',' + ExactNumber(w.MaxMoonElevation[1]) + ','
                + ExactNumber(w.DistanceKm) + ',' + ExactNumber(w.ExtraPathLossDb) + ','
-               + ExactNumber(w.MinSeparation) + "\n";
+               + ExactNumber(w.MinSeparation) + ',' + CutWord(w) + "\n";
     }
     return out;
 }

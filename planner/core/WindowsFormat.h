@@ -10,9 +10,13 @@
 // this order, numbers at full precision with '.' as decimal point whatever the
 // locale, times as YYYY-MM-DDTHH:MM:SSZ; new keys only ever appended.
 
-// The CSV header, without the line end.
+// The CSV header, without the line end. The last column, cut, says where the
+// span cut the window: "start", "end", "both" or nothing.
 inline constexpr const char* WindowsCsvHeader =
-    "start,end,duration_minutes,max_moon_el1,max_moon_el2,distance_km,extra_path_loss_db,min_separation";
+    "start,end,duration_minutes,max_moon_el1,max_moon_el2,distance_km,extra_path_loss_db,min_separation,cut";
+
+// The cut column's word for a window: "start", "end", "both" or "".
+const char* CutWord(const CommonWindow& window);
 
 // The header and one line per window, each ended by "\n".
 std::string FormatWindowsCsv(const std::vector<CommonWindow>& windows);

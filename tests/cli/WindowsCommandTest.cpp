@@ -38,6 +38,7 @@ PlanRequest Request(int year, int month, int day, long long days, double min1, d
     r.MinElevation = {min1, min2};
     r.StartSecond = SecondOfDay(DayNumberFromCivil(year, month, day));
     r.SpanSeconds = days * 86400;
+    r.StepSeconds = ListSearchStepSeconds;
     return r;
 }
 
@@ -89,6 +90,13 @@ TEST(WindowsCommandTest, StartAtAnInstantCutsTheFirstWindow)
     ASSERT_FALSE(doc.empty());
     EXPECT_EQ("2026-12-16T20:00:00Z", doc[0]["start"].get<std::string>());
     EXPECT_TRUE(doc[0]["cut_at_start"].get<bool>());
+
+    const CliResult csv = sandbox.Run(Args({"--from", "2026-12-16T20:00:00Z", "--days", "1", "--format", "csv"}));
+    ASSERT_EQ(0, csv.Status) << csv.Err;
+    const std::size_t first = csv.Out.find('\n') + 1;
+    const std::string line = csv.Out.substr(first, csv.Out.find('\n', first) - first);
+    EXPECT_EQ(0u, line.rfind("2026-12-16T20:00:00Z,", 0)) << line;
+    EXPECT_EQ(",start", line.substr(line.rfind(','))) << line;
 }
 
 TEST(WindowsCommandTest, UsageErrors)

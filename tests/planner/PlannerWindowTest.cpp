@@ -1,3 +1,8 @@
+#include <QTimer>
+#include <QPushButton>
+#include <QFileDialog>
+#include <QDialog>
+#include <QApplication>
 #include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
@@ -7,8 +12,12 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
+#include <QProcess>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -17,11 +26,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "FakeClock.h"
 #include "QStringPrinter.h"
 #include "ScopedAppState.h"
+#include "WaitFor.h"
 #include "common/Calendar.h"
 #include "common/Errors.h"
 #include "ephemeris/Ephemeris.h"
@@ -202,9 +215,8 @@ TEST_F(PlannerWindowTest, ReadoutShowsBothStationsAtThePointedTime)
     const QString text = window_->findChild<QLabel*>("readoutLabel")->text();
     EXPECT_TRUE(text.startsWith(QStringLiteral("2025-03-01 10:00 UTC"))) << text.toStdString();
     for (const StationSky& s : sky.Stations) {
-        EXPECT_TRUE(text.contains(QStringLiteral("azimuth %1°, elevation %2°")
-                                      .arg(s.Moon.Azimuth, 0, 'f', 1)
-                                      .arg(s.Moon.Elevation, 0, 'f', 1)))
+        EXPECT_TRUE(text.contains(
+            QStringLiteral("az %1°, el %2°").arg(s.Moon.Azimuth, 0, 'f', 1).arg(s.Moon.Elevation, 0, 'f', 1)))
             << text.toStdString();
     }
 }
@@ -254,10 +266,107 @@ TEST_F(PlannerWindowTest, ReadoutGivesDopplerWithThePreciseModel)
     const double r1 = sky.Stations[0].Moon.RangeRateKmS;
     const double r2 = sky.Stations[1].Moon.RangeRateKmS;
     const QString expected =
-        QStringLiteral("Doppler at 144.100 MHz: echo 1 %1, echo 2 %2, 1 to 2 %3")
+        QStringLiteral("Doppler 144.1 MHz: echo 1 %1, echo 2 %2, 1→2 %3")
             .arg(hz(DopplerEchoHz(144.1, r1)), hz(DopplerEchoHz(144.1, r2)), hz(DopplerBetweenHz(144.1, r1, r2)));
     const QString text = window_->findChild<QLabel*>("readoutLabel")->text();
     EXPECT_TRUE(text.endsWith(expected)) << text.toStdString() << "\n" << expected.toStdString();
+}
+
+// The readout is one line at the size the Planner opens with on a 1024×768
+// screen, with a precise Doppler at 10 GHz as well; it never moves the chart,
+// and a line on the chart marks its time. The series' readout ends with the
+// stations.
+TEST_F(PlannerWindowTest, ReadoutIsOneLineThatKeepsTheChartInPlace)
+{
+    window_->resize(984, 708);
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    auto* label = window_->findChild<QLabel*>("readoutLabel");
+    auto* view = window_->findChild<QWidget*>("chartView");
+    const auto cursor = [this]() -> QLineSeries* {
+        for (QAbstractSeries* s : window_->Chart()->series()) {
+            if (s->objectName() == QStringLiteral("cursor")) {
+                return qobject_cast<QLineSeries*>(s);
+            }
+        }
+        return nullptr;
+    };
+    const struct {
+        const char* name;
+        int model;
+        double mhz;
+    } cases[] = {{"series", 0, 1296}, {"precise at 10368 MHz", 1, 10368}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window_->findChild<QComboBox*>("modelBox")->setCurrentIndex(c.model);
+        window_->findChild<QDoubleSpinBox*>("frequencySpin")->setValue(c.mhz);
+        ASSERT_WITHIN(20000, !window_->Busy());
+        if (!window_->Shown().Error.isEmpty()) {
+            continue; // a build without the precise model
+        }
+        QApplication::processEvents();
+        const QRect chartBefore = view->geometry();
+        ASSERT_NE(nullptr, cursor());
+        EXPECT_FALSE(cursor()->isVisible()) << "no readout yet";
+
+        const long long second = window_->Shown().Request.StartSecond + 15 * 3600 + 10;
+        window_->ShowReadoutAt(second);
+        QApplication::processEvents();
+        const QString text = label->text();
+        EXPECT_FALSE(text.contains(QLatin1Char(10)));
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(text), label->contentsRect().width()) << text.toStdString();
+        EXPECT_EQ(chartBefore, view->geometry()) << "the chart moved";
+        EXPECT_EQ(text, label->accessibleName());
+        if (c.model == 0) {
+            EXPECT_TRUE(text.endsWith(QStringLiteral("°"))) << text.toStdString();
+        } else {
+            EXPECT_TRUE(text.contains(QStringLiteral("Doppler 10368 MHz: "))) << text.toStdString();
+        }
+
+        QLineSeries* line = cursor();
+        ASSERT_NE(nullptr, line);
+        EXPECT_TRUE(line->isVisible());
+        ASSERT_EQ(2, line->count());
+        EXPECT_NEAR(15.0, line->at(0).x(), 1e-9) << "hours: the sample read out";
+        EXPECT_NEAR(15.0, line->at(1).x(), 1e-9) << "hours";
+        for (QLegendMarker* marker : window_->Chart()->legend()->markers(line)) {
+            EXPECT_FALSE(marker->isVisible()) << "the cursor has no legend entry";
+        }
+    }
+}
+
+// The legend draws each line as the chart does, so a dashed minimum and the
+// solid curve of the same station's colour tell apart there too, and names
+// them apart.
+TEST_F(PlannerWindowTest, LegendTellsMinimaFromCurves)
+{
+    QLegend* legend = window_->Chart()->legend();
+    EXPECT_EQ(QLegend::MarkerShapeFromSeries, legend->markerShape());
+    const struct {
+        const char* objectName;
+        Qt::PenStyle style;
+        const char* label;
+    } lines[] = {
+        {"minimum1", Qt::DashLine, "Minimum 1: 0.0°"},
+        {"minimum2", Qt::DashLine, "Minimum 2: 0.0°"},
+        {"elevation1", Qt::SolidLine, "Moon at station 1"},
+        {"elevation2", Qt::SolidLine, "Moon at station 2"},
+    };
+    for (const auto& line : lines) {
+        SCOPED_TRACE(line.objectName);
+        QLineSeries* series = nullptr;
+        for (QAbstractSeries* s : window_->Chart()->series()) {
+            if (s->objectName() == QString::fromLatin1(line.objectName)) {
+                series = qobject_cast<QLineSeries*>(s);
+            }
+        }
+        ASSERT_NE(nullptr, series);
+        EXPECT_EQ(line.style, series->pen().style());
+        const QList<QLegendMarker*> markers = legend->markers(series);
+        ASSERT_EQ(1, markers.size());
+        EXPECT_EQ(QLegend::MarkerShapeDefault, markers[0]->shape()) << "the legend's shape: drawn as the line";
+        EXPECT_EQ(QString::fromUtf8(line.label), markers[0]->label());
+    }
 }
 
 // What the user sets in the Planner is there in the next one.
@@ -367,6 +476,191 @@ TEST_F(PlannerWindowTest, SavesChartAndList)
     EXPECT_THROW(window_->SaveList(nowhere + ".csv"), InOutError);
     EXPECT_THROW(window_->SaveChart(nowhere + ".png"), InOutError);
     EXPECT_THROW(window_->SaveChart(nowhere + ".svg"), InOutError);
+}
+
+// "Save chart…" writes the format of the name's extension at the chosen size,
+// both stations in the title; a week's SVG draws a point per pixel column,
+// not one per plotted minute.
+TEST_F(PlannerWindowTest, SavedChartTakesFormatAndSizeChosen)
+{
+    window_->findChild<QSpinBox*>("daysSpin")->setValue(7);
+    ASSERT_WITHIN(20000, !window_->Busy());
+    ASSERT_EQ(7 * 86400, window_->Shown().Request.SpanSeconds);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QSize chosen(1280, 720);
+
+    const struct {
+        const char* file;
+        const char* format; // as the image reader finds it in the file
+    } images[] = {{"chart.png", "png"}, {"chart.JPG", "jpeg"}, {"chart.jpeg", "jpeg"}};
+    for (const auto& c : images) {
+        SCOPED_TRACE(c.file);
+        const QString path = dir.filePath(c.file);
+        window_->SaveChart(path, chosen);
+        QImageReader reader(path);
+        EXPECT_EQ(QByteArray(c.format), reader.format());
+        const QImage image = reader.read();
+        EXPECT_EQ(chosen, image.size());
+        // Drawn, not blank: both curves' colours are in it.
+        for (const QColor& curve : {Elevation(1)->pen().color(), Elevation(2)->pen().color()}) {
+            int near = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    near += std::abs(c.red() - curve.red()) + std::abs(c.green() - curve.green())
+                                + std::abs(c.blue() - curve.blue())
+                            < 60;
+                }
+            }
+            EXPECT_GT(near, chosen.width() / 4) << "pixels of " << curve.name().toStdString();
+        }
+    }
+
+    const QString svg = dir.filePath("week.svg");
+    window_->SaveChart(svg, chosen);
+    QFile file(svg);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    EXPECT_LT(content.size(), 300 * 1024) << "bytes";
+    QSvgRenderer renderer(content);
+    ASSERT_TRUE(renderer.isValid());
+    EXPECT_EQ(QRect(QPoint(0, 0), chosen), renderer.viewBox());
+    // One element per curve, not one per segment.
+    EXPECT_LT(content.count("<polyline"), 100);
+    for (const QString& station :
+         {QStringLiteral("50.0000° N, 10.0000° E"), QStringLiteral("42.4000° N, 71.1000° W")}) {
+        EXPECT_TRUE(QString::fromUtf8(content).contains(station)) << station.toStdString();
+    }
+    // The data stay whole: the window still plots and reads every minute.
+    ASSERT_NE(nullptr, Elevation(1));
+    EXPECT_EQ(7 * 24 * 60 + 1, Elevation(1)->count());
+
+    EXPECT_THROW(window_->SaveChart(dir.filePath("chart.bmpx"), chosen), InOutError) << "no such format";
+}
+
+// Answers the next modal dialog once it is open: action gets it.
+void WhenModalOpens(std::function<void(QWidget*)> action)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            action(modal);
+        }
+    });
+    timer->start();
+}
+
+// "Save chart…" asks for the file, then for the size, which it remembers; a
+// name without suffix takes the chosen type's.
+TEST_F(PlannerWindowTest, SaveChartButtonAsksForFileAndSize)
+{
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto choose = [&](const QString& name, std::optional<QSize> size) {
+        const QString path = dir.filePath(name);
+        WhenModalOpens([this, path, size](QWidget* modal) {
+            auto* files = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(nullptr, files) << modal->metaObject()->className();
+            files->selectNameFilter(QStringLiteral("JPEG image (*.jpg *.jpeg)"));
+            files->selectFile(path);
+            WhenModalOpens([this, size](QWidget* sizes) {
+                ASSERT_EQ(QStringLiteral("chartSizeDialog"), sizes->objectName());
+                auto* width = sizes->findChild<QSpinBox*>("chartWidth");
+                auto* height = sizes->findChild<QSpinBox*>("chartHeight");
+                ASSERT_NE(nullptr, width);
+                ASSERT_NE(nullptr, height);
+                EXPECT_FALSE(width->accessibleName().isEmpty());
+                EXPECT_FALSE(height->accessibleName().isEmpty());
+                if (!size) {
+                    qobject_cast<QDialog*>(sizes)->reject();
+                    return;
+                }
+                EXPECT_EQ(window_->findChild<QWidget*>("chartView")->size(), QSize(width->value(), height->value()))
+                    << "at first the size on screen";
+                width->setValue(size->width());
+                height->setValue(size->height());
+                qobject_cast<QDialog*>(sizes)->accept();
+            });
+            static_cast<QDialog*>(files)->accept();
+        });
+        window_->findChild<QPushButton*>("saveChartButton")->click();
+    };
+
+    choose(QStringLiteral("drawn"), QSize(900, 500));
+    QImageReader reader(dir.filePath("drawn.jpg"));
+    EXPECT_EQ(QByteArray("jpeg"), reader.format());
+    EXPECT_EQ(QSize(900, 500), reader.size());
+
+    // Cancelled at the size: nothing written.
+    choose(QStringLiteral("again.png"), std::nullopt);
+    EXPECT_FALSE(QFile::exists(dir.filePath("again.png")));
+    EXPECT_EQ(900, QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quelmar"),
+                             QStringLiteral("Quelmar"))
+                       .value("Planner/ChartWidth")
+                       .toInt());
+}
+
+// "Save list…" writes what `quelmar-cli windows --format csv` prints for the
+// same stations, span, minima and model, byte for byte.
+TEST_F(PlannerWindowTest, SavedListIsTheCommandLineCsv)
+{
+    struct Controls {
+        QDate date;
+        int days;
+        std::array<double, 2> minima; // degrees
+        int model;                    // 0 series, 1 precise
+    };
+    struct Case {
+        const char* name;
+        Controls set;
+        QStringList args;
+    } const cases[] = {
+        {"a week, horizon", {QDate(2025, 3, 1), 7, {0, 0}, 0}, {"--from", "2025-03-01", "--days", "7"}},
+        {"two days, minima apart",
+         {QDate(2026, 12, 16), 2, {12.5, -2}, 0},
+         {"--from", "2026-12-16", "--days", "2", "--min-elevation1", "12.5", "--min-elevation2", "-2"}},
+        {"minima grazed: a window of under two minutes",
+         {QDate(2025, 6, 10), 3, {8, 7.5}, 0},
+         {"--from", "2025-06-10", "--days", "3", "--min-elevation1", "8", "--min-elevation2", "7.5"}},
+        {"precise model",
+         {QDate(2025, 3, 1), 1, {5, 5}, 1},
+         {"--from", "2025-03-01", "--days", "1", "--min-elevation", "5", "--model", "precise"}},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window_->findChild<QDateEdit*>("dateEdit")->setDate(c.set.date);
+        window_->findChild<QSpinBox*>("daysSpin")->setValue(c.set.days);
+        window_->findChild<QDoubleSpinBox*>("minElevation1")->setValue(c.set.minima[0]);
+        window_->findChild<QDoubleSpinBox*>("minElevation2")->setValue(c.set.minima[1]);
+        window_->findChild<QComboBox*>("modelBox")->setCurrentIndex(c.set.model);
+        ASSERT_WITHIN(60000, !window_->Busy());
+        if (!window_->Shown().Error.isEmpty()) {
+            continue; // a build without the precise model
+        }
+        const QString path = dir.filePath("windows.csv");
+        window_->SaveList(path);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray saved = file.readAll();
+
+        QProcess cli;
+        cli.setWorkingDirectory(dir.path());
+        cli.start(QStringLiteral(QUELMAR_CLI_PATH),
+                  QStringList{"windows", "--station1", "50N,10E", "--station2", "42.4N,71.1W", "--format", "csv"}
+                      + c.args);
+        ASSERT_TRUE(cli.waitForFinished(60000));
+        ASSERT_EQ(0, cli.exitCode()) << cli.readAllStandardError().toStdString();
+        EXPECT_GT(saved.count('\n'), 1) << "no window to compare";
+        EXPECT_EQ(cli.readAllStandardOutput().toStdString(), saved.toStdString());
+    }
 }
 
 } // namespace

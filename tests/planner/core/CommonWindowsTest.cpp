@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <stdexcept>
@@ -262,12 +263,9 @@ TEST(CommonWindowsTest, GeocentricSeparation)
         const char* name;
         double moonGha, moonDec, sunGha, sunDec, expected;
     } const cases[] = {
-        {"same place", 100, 10, 100, 10, 0},
-        {"quarter along the equator", 10, 0, 100, 0, 90},
-        {"across zero hour angle", 355, 0, 5, 0, 10},
-        {"pole to equator", 0, 90, 123, 0, 90},
-        {"opposite", 0, 20, 180, -20, 180},
-        {"declination only", 50, 23, 50, -5, 28},
+        {"same place", 100, 10, 100, 10, 0},          {"quarter along the equator", 10, 0, 100, 0, 90},
+        {"across zero hour angle", 355, 0, 5, 0, 10}, {"pole to equator", 0, 90, 123, 0, 90},
+        {"opposite", 0, 20, 180, -20, 180},           {"declination only", 50, 23, 50, -5, 28},
     };
     for (const Sep& c : cases) {
         SCOPED_TRACE(c.name);
@@ -277,6 +275,42 @@ TEST(CommonWindowsTest, GeocentricSeparation)
         sky.SunGha = c.sunGha;
         sky.SunDeclination = c.sunDec;
         EXPECT_NEAR(c.expected, GeocentricSeparation(sky), 1e-9) << "deg";
+    }
+}
+
+// A week of one-minute samples drawn over 1000 pixel columns: a point per
+// column, evenly spaced, the span's ends kept; fewer samples all drawn.
+TEST(CommonWindowsTest, DrawnSamplesOnePerColumn)
+{
+    const struct {
+        const char* name;
+        std::size_t samples;
+        int columns;
+        std::size_t drawn;
+    } cases[] = {
+        {"a week over 1000 columns", 7 * 1440 + 1, 1000, 1001},
+        {"a day over 1000 columns", 1441, 1000, 1001},
+        {"one more sample than columns: all", 1001, 1000, 1001},
+        {"two more", 1002, 1000, 1001},
+        {"no columns: all", 500, 0, 500},
+        {"no samples", 0, 800, 0},
+        {"one sample", 1, 800, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::size_t> drawn = DrawnSamples(c.samples, c.columns);
+        ASSERT_EQ(c.drawn, drawn.size());
+        if (drawn.empty()) {
+            continue;
+        }
+        EXPECT_EQ(0u, drawn.front());
+        EXPECT_EQ(c.samples - 1, drawn.back());
+        const double spacing =
+            static_cast<double>(c.samples - 1) / static_cast<double>(std::max<std::size_t>(1, drawn.size() - 1));
+        for (std::size_t i = 1; i < drawn.size(); ++i) {
+            ASSERT_LT(drawn[i - 1], drawn[i]) << i;
+            EXPECT_NEAR(spacing, static_cast<double>(drawn[i] - drawn[i - 1]), 1.0) << i << " samples apart";
+        }
     }
 }
 

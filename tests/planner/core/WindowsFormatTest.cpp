@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -47,16 +48,43 @@ TEST(WindowsFormatTest, CsvHeaderTimesAndExactNumbers)
 {
     const std::vector<std::string> lines = Lines(FormatWindowsCsv(TwoWindows()));
     ASSERT_EQ(3u, lines.size());
-    EXPECT_EQ("start,end,duration_minutes,max_moon_el1,max_moon_el2,distance_km,extra_path_loss_db,min_separation",
+    EXPECT_EQ("start,end,duration_minutes,max_moon_el1,max_moon_el2,distance_km,extra_path_loss_db,min_separation,cut",
               lines[0]);
     EXPECT_EQ("2025-03-01T00:00:00Z,2025-03-01T03:00:30Z,180.5,12.345678901234567,-0.1,370123.456789,"
-                  + ExactNumber(ExtraPathLossDb(370123.456789)) + ",95.5",
+                  + ExactNumber(ExtraPathLossDb(370123.456789)) + ",95.5,start",
               lines[1]);
     EXPECT_EQ("2025-03-02T07:00:59Z,2025-03-03T00:00:00Z,1019.0166666666667,45,33.25,404000,"
-                  + ExactNumber(ExtraPathLossDb(404000)) + ",0.000123",
+                  + ExactNumber(ExtraPathLossDb(404000)) + ",0.000123,end",
               lines[2]);
     EXPECT_EQ(ExtraPathLossDb(404000), std::stod(ExactNumber(ExtraPathLossDb(404000))));
     EXPECT_EQ(std::string(WindowsCsvHeader) + "\n", FormatWindowsCsv({}));
+}
+
+// The last column says which edges of the span cut the window.
+TEST(WindowsFormatTest, CsvCutColumn)
+{
+    const struct {
+        bool atStart;
+        bool atEnd;
+        const char* ending;
+    } cases[] = {{false, false, ",95.5,\n"},
+                 {true, false, ",95.5,start\n"},
+                 {false, true, ",95.5,end\n"},
+                 {true, true, ",95.5,both\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ending);
+        CommonWindow w = TwoWindows()[0];
+        w.CutAtStart = c.atStart;
+        w.CutAtEnd = c.atEnd;
+        const std::string csv = FormatWindowsCsv({w});
+        const std::string_view ending(c.ending);
+        ASSERT_GE(csv.size(), ending.size());
+        EXPECT_EQ(ending, std::string_view(csv).substr(csv.size() - ending.size())) << csv;
+        const std::vector<std::string> lines = Lines(csv);
+        ASSERT_EQ(2u, lines.size());
+        EXPECT_EQ(std::count(lines[0].begin(), lines[0].end(), ','), std::count(lines[1].begin(), lines[1].end(), ','))
+            << "as many columns as the header";
+    }
 }
 
 TEST(WindowsFormatTest, JsonKeysAndValues)
