@@ -94,6 +94,7 @@ private:
     void BuildChartView();
     void BuildTable();
     void LayOut();
+    void AddSkedsTabsToPlan(QWidget* plan);
     void ReadSettings();
     void SaveSettings() const;
     void ConnectControls();
