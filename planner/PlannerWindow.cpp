@@ -662,8 +662,8 @@ void PlannerWindow::AddSkedsTabsToPlan(QWidget* plan)
             [this, tabs](const ListedStation& station, long long startSecond, long long) {
                 RunGuarded([&] {
                     minElevation_[1]->setValue(station.MinElevation);
-                    dateEdit_->setDate(QDate::fromString(QString::fromStdString(FormatUtcSecond(startSecond).substr(0, 10)),
-                                                         Qt::ISODate));
+                    dateEdit_->setDate(QDate::fromString(
+                        QString::fromStdString(FormatUtcSecond(startSecond).substr(0, 10)), Qt::ISODate));
                     SetStations({stations_[0], Station{station.Latitude, station.LongitudeWest, 0}});
                     tabs.Tabs->setCurrentIndex(0);
                 });
