@@ -11,6 +11,7 @@
 #include "conditions/ConditionsWindow.h"
 #include "planner/PlannerWindow.h"
 #include "print/EMEPrint.h"
+#include "radio/RadioDopplerWindow.h"
 #include "shell/QuelmarMain.h"
 #include "shell/Unit4.h"
 #include "snr/EME_SN.h"
@@ -33,6 +34,11 @@ void RegisterWindows(AppContext& context)
          [](QWidget* parent, AppContext& windowContext) { ShowPlannerWindow(parent, windowContext); }},
         {QStringLiteral("EME conditions…"), QStringLiteral("ConditionsAction"),
          [](QWidget* parent, AppContext& windowContext) { ShowConditionsWindow(parent, windowContext); }},
+        {QStringLiteral("Radio Doppler…"), QStringLiteral("RadioDopplerAction"),
+         [](QWidget* parent, AppContext& windowContext) {
+             const RadioStationsSource stations = [&windowContext] { return StationsOf(windowContext.ephemeris); };
+             ShowRadioDopplerWindow(parent, stations, windowContext.model);
+         }},
     };
 }
 
