@@ -11,6 +11,7 @@ int RunConditionsCommand(std::span<const std::string> arguments, CommandEnvironm
 int RunAzelDatCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
 int RunDopplerCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
 int RunListenCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
+int RunSkedsCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
 
 namespace {
 
@@ -24,6 +25,7 @@ constexpr CommandEntry CommandList[] = {
     {"azel-dat", "keep azel.dat current for EME rotator and Doppler helpers", RunAzelDatCommand},
     {"doppler", "keep a transceiver on frequency through the rig daemon (rigctld)", RunDopplerCommand},
     {"listen", "print the UDP messages WSJT-X sends, one line each (for checking a set-up)", RunListenCommand},
+    {"skeds", "the best Moon windows with every station of the list, rated; text, CSV, JSON or a calendar", RunSkedsCommand},
 };
 
 } // namespace

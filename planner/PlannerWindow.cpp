@@ -1,5 +1,8 @@
 #include "planner/PlannerWindow.h"
 
+#include "skeds/PlannerTabs.h"
+#include "skeds/SkedsTab.h"
+
 #include <QAreaSeries>
 #include <QCategoryAxis>
 #include <QChart>
@@ -766,7 +769,8 @@ void PlannerWindow::LayOut()
     second->addWidget(saveChartButton_);
     second->addWidget(saveListButton_);
 
-    auto* layout = new QVBoxLayout(this);
+    auto* plan = new QWidget;
+    auto* layout = new QVBoxLayout(plan);
     layout->addLayout(controls);
     layout->addLayout(conditions);
     layout->addLayout(second);
@@ -774,6 +778,28 @@ void PlannerWindow::LayOut()
     layout->addWidget(readoutLabel_);
     layout->addWidget(statusLabel_);
     layout->addWidget(table_, 2);
+    AddSkedsTabsToPlan(plan);
+}
+
+void PlannerWindow::AddSkedsTabsToPlan(QWidget* plan)
+{
+    const PlannerSkedsTabs tabs = AddSkedsTabs(this, plan);
+    // The skeds are the own station's (station 1) with its minimum and the model shown here.
+    connect(tabs.Tabs, &QTabWidget::currentChanged, this, [this, tabs] {
+        tabs.Skeds->SetOwn(stations_[0], minElevation_[0]->value());
+        tabs.Skeds->SetModel(static_cast<EphemerisModel>(modelBox_->currentData().toInt()));
+    });
+    // A chosen sked is shown on the chart: that station as station 2, from the window's day.
+    connect(tabs.Skeds, &SkedsTab::WindowChosen, this,
+            [this, tabs](const ListedStation& station, long long startSecond, long long) {
+                RunGuarded([&] {
+                    minElevation_[1]->setValue(station.MinElevation);
+                    dateEdit_->setDate(QDate::fromString(
+                        QString::fromStdString(FormatUtcSecond(startSecond).substr(0, 10)), Qt::ISODate));
+                    SetStations({stations_[0], Station{station.Latitude, station.LongitudeWest, 0}});
+                    tabs.Tabs->setCurrentIndex(0);
+                });
+            });
 }
 
 void PlannerWindow::ReadSettings()

@@ -103,6 +103,7 @@ private:
     void BuildTable();
     void LayOut();
     ConditionsSetup SetupFromControls() const;
+    void AddSkedsTabsToPlan(QWidget* plan);
     void ReadSettings();
     void SaveSettings() const;
     void ConnectControls();
