@@ -1,7 +1,5 @@
 #include "planner/PlannerWindow.h"
 
-#include "skeds/PlannerTabs.h"
-#include "skeds/SkedsTab.h"
 
 #include <QAreaSeries>
 #include <QCategoryAxis>
@@ -37,6 +35,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QSvgGenerator>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QValueAxis>
@@ -778,28 +777,45 @@ void PlannerWindow::LayOut()
     layout->addWidget(readoutLabel_);
     layout->addWidget(statusLabel_);
     layout->addWidget(table_, 2);
-    AddSkedsTabsToPlan(plan);
+    planPage_ = plan;
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(plan);
 }
 
-void PlannerWindow::AddSkedsTabsToPlan(QWidget* plan)
+void PlannerWindow::AddPage(QWidget* page, const QString& title)
 {
-    const PlannerSkedsTabs tabs = AddSkedsTabs(this, plan);
-    // The skeds are the own station's (station 1) with its minimum and the model shown here.
-    connect(tabs.Tabs, &QTabWidget::currentChanged, this, [this, tabs] {
-        tabs.Skeds->SetOwn(stations_[0], minElevation_[0]->value());
-        tabs.Skeds->SetModel(static_cast<EphemerisModel>(modelBox_->currentData().toInt()));
+    if (tabs_ == nullptr) {
+        tabs_ = new QTabWidget(this);
+        tabs_->setObjectName(QStringLiteral("plannerTabs"));
+        layout()->replaceWidget(planPage_, tabs_);
+        tabs_->addTab(planPage_, tr("Plan"));
+        connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) { emit PageShown(tabs_->widget(index)); });
+    }
+    tabs_->addTab(page, title);
+}
+
+double PlannerWindow::OwnMinElevation() const
+{
+    return minElevation_[0]->value();
+}
+
+EphemerisModel PlannerWindow::ModelShown() const
+{
+    return static_cast<EphemerisModel>(modelBox_->currentData().toInt());
+}
+
+void PlannerWindow::ShowStation2From(const Station& station, double minElevation, long long startSecond)
+{
+    RunGuarded([&] {
+        minElevation_[1]->setValue(minElevation);
+        dateEdit_->setDate(
+            QDate::fromString(QString::fromStdString(FormatUtcSecond(startSecond).substr(0, 10)), Qt::ISODate));
+        SetStations({stations_[0], station});
+        if (tabs_ != nullptr) {
+            tabs_->setCurrentWidget(planPage_);
+        }
     });
-    // A chosen sked is shown on the chart: that station as station 2, from the window's day.
-    connect(tabs.Skeds, &SkedsTab::WindowChosen, this,
-            [this, tabs](const ListedStation& station, long long startSecond, long long) {
-                RunGuarded([&] {
-                    minElevation_[1]->setValue(station.MinElevation);
-                    dateEdit_->setDate(QDate::fromString(
-                        QString::fromStdString(FormatUtcSecond(startSecond).substr(0, 10)), Qt::ISODate));
-                    SetStations({stations_[0], Station{station.Latitude, station.LongitudeWest, 0}});
-                    tabs.Tabs->setCurrentIndex(0);
-                });
-            });
 }
 
 void PlannerWindow::ReadSettings()
@@ -1353,7 +1369,8 @@ void PlannerWindow::SaveListClick()
     });
 }
 
-PlannerWindow* ShowPlannerWindow(QWidget* parent, AppContext& context)
+PlannerWindow* ShowPlannerWindow(QWidget* parent, AppContext& context,
+                                 const std::function<void(PlannerWindow&)>& created)
 {
     // The one Planner of parent is its child, and goes with it.
     auto* window = parent->findChild<PlannerWindow*>(QStringLiteral("PlannerWindow"), Qt::FindDirectChildrenOnly);
@@ -1366,6 +1383,9 @@ PlannerWindow* ShowPlannerWindow(QWidget* parent, AppContext& context)
         window->setWindowFlag(Qt::Window);
         const QRect screen = window->screen()->availableGeometry();
         window->resize(std::min(1400, screen.width() - 40), std::min(900, screen.height() - 60));
+        if (created) {
+            created(*window);
+        }
     }
     // Read the stations now as well: some window managers activate late.
     window->FormActivate();

@@ -4,6 +4,7 @@
 #include <QSize>
 #include <QString>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -19,6 +20,7 @@ class QLabel;
 class QLineSeries;
 class QPushButton;
 class QSpinBox;
+class QTabWidget;
 class QTableWidget;
 class QTimer;
 class OneLineLabel;
@@ -84,6 +86,20 @@ public:
     // What the chart shows besides the elevation, as chosen.
     PlannerChartExtra ChartExtra() const;
 
+    // Adds page as the last tab; the first call turns the window into tabs,
+    // its own page first ("Plan"). The program adds the pages of other
+    // windows' libraries this way.
+    void AddPage(QWidget* page, const QString& title);
+
+    // Station 1 as shown, its minimum elevation (degrees) and the model shown.
+    const Station& OwnStation() const { return stations_[0]; }
+    double OwnMinElevation() const;
+    EphemerisModel ModelShown() const;
+
+    // Shows station as station 2 with its minimum elevation (degrees) from the
+    // UTC day of startSecond, on the window's own page.
+    void ShowStation2From(const Station& station, double minElevation, long long startSecond);
+
     // The group of the window's settings in the user's configuration.
     static const QString SettingsGroup;
 
@@ -94,6 +110,8 @@ public:
 signals:
     // A computation finished and its result is on screen.
     void PlanShown();
+    // The tab of page came to the front (only once pages were added).
+    void PageShown(QWidget* page);
 
 private:
     void BuildDesign();
@@ -103,7 +121,6 @@ private:
     void BuildTable();
     void LayOut();
     ConditionsSetup SetupFromControls() const;
-    void AddSkedsTabsToPlan(QWidget* plan);
     void ReadSettings();
     void SaveSettings() const;
     void ConnectControls();
@@ -150,11 +167,15 @@ private:
     QLineSeries* cursorLine_ = nullptr; // at the time of the readout
     QTableWidget* table_ = nullptr;
     QTimer* nowTimer_ = nullptr;
+    QWidget* planPage_ = nullptr; // the window's own content
+    QTabWidget* tabs_ = nullptr;  // once pages are added
     // Made by the first computation and used by one at a time (the sky map is
     // read once); shared with it so that the window may go first.
     std::shared_ptr<std::optional<ConditionsCalculator>> calculator_;
 };
 
 // Shows the one Planner window of parent (not null), creating it on first use
-// as a window of its own over parent, and brings it to the front.
-PlannerWindow* ShowPlannerWindow(QWidget* parent, AppContext& context);
+// as a window of its own over parent, and brings it to the front. created,
+// when given, completes a new window before it is first shown.
+PlannerWindow* ShowPlannerWindow(QWidget* parent, AppContext& context,
+                                 const std::function<void(PlannerWindow&)>& created = {});

@@ -11,6 +11,7 @@
 #include "conditions/ConditionsWindow.h"
 #include "planner/PlannerWindow.h"
 #include "print/EMEPrint.h"
+#include "shell/PlannerSkeds.h"
 #include "radio/RadioDopplerWindow.h"
 #include "shell/QuelmarMain.h"
 #include "shell/Unit4.h"
@@ -31,7 +32,9 @@ void RegisterWindows(AppContext& context)
              ShowTrackingWindow(parent, stations, windowContext.model);
          }},
         {QStringLiteral("Planner…"), QStringLiteral("PlannerAction"),
-         [](QWidget* parent, AppContext& windowContext) { ShowPlannerWindow(parent, windowContext); }},
+         [](QWidget* parent, AppContext& windowContext) {
+             ShowPlannerWindow(parent, windowContext, [](PlannerWindow& planner) { AddSkedsTabs(planner); });
+         }},
         {QStringLiteral("EME conditions…"), QStringLiteral("ConditionsAction"),
          [](QWidget* parent, AppContext& windowContext) { ShowConditionsWindow(parent, windowContext); }},
         {QStringLiteral("Radio Doppler…"), QStringLiteral("RadioDopplerAction"),

@@ -1,18 +1,16 @@
 #pragma once
 
-class QTabWidget;
 class QWidget;
 class SkedsTab;
 class StationsTab;
 
-// The Planner's tabs: its own page first ("Plan"), then "Stations" (the
-// station list) and "Skeds" (the rated windows with every listed station).
-// The skeds follow the list as it is read and saved.
-struct PlannerSkedsTabs {
-    QTabWidget* Tabs = nullptr;
+// The tabs of skeds with many stations: "Stations" (the station list) and
+// "Skeds" (the rated windows with every listed station). The skeds follow
+// the list as it is read and saved.
+struct SkedsTabs {
     StationsTab* Stations = nullptr;
     SkedsTab* Skeds = nullptr;
 };
 
-// Lays out host as the tabs with planPage as the first.
-PlannerSkedsTabs AddSkedsTabs(QWidget* host, QWidget* planPage);
+// Makes both tabs as children of parent, the skeds following the list.
+SkedsTabs CreateSkedsTabs(QWidget* parent);

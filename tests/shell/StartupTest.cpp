@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -171,6 +172,14 @@ TEST_F(StartupTest, AzElMenuOpensTheProgramsOtherWindows)
         ASSERT_EQ(1, planners.size());
         EXPECT_TRUE(planners[0]->isVisible());
         EXPECT_EQ(&saved_.Context(), &planners[0]->Context());
+        // The program adds the sked tabs to the Planner once, however often it opens.
+        const auto* tabs = planners[0]->findChild<QTabWidget*>(QStringLiteral("plannerTabs"));
+        ASSERT_NE(nullptr, tabs);
+        QStringList titles;
+        for (int i = 0; i < tabs->count(); ++i) {
+            titles << tabs->tabText(i);
+        }
+        EXPECT_EQ(QStringList({"Plan", "Stations", "Skeds"}), titles);
         const QList<TrackingWindow*> trackers =
             Form2->findChildren<TrackingWindow*>(QString(), Qt::FindDirectChildrenOnly);
         ASSERT_EQ(1, trackers.size());

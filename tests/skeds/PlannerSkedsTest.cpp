@@ -21,6 +21,7 @@
 #include "WaitFor.h"
 #include "common/UtcSeconds.h"
 #include "planner/PlannerWindow.h"
+#include "shell/PlannerSkeds.h"
 #include "skeds/SkedsTab.h"
 
 namespace {
@@ -41,6 +42,7 @@ TEST(PlannerSkedsTest, ChosenSkedIsShownOnTheChart)
     QDir::setCurrent(QString::fromStdString(scratch.Path()));
 
     PlannerWindow window(nullptr, saved.Context());
+    AddSkedsTabs(window);
     window.resize(1000, 700);
     const std::array<Station, 2> program{Station{52.8125, -6.875, 0}, Station{40.5, 74.25, 0}};
     window.SetStations(program);
