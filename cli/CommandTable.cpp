@@ -11,6 +11,7 @@ int RunConditionsCommand(std::span<const std::string> arguments, CommandEnvironm
 int RunAzelDatCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
 int RunDopplerCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
 int RunListenCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
+int RunPolmapCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
 
 namespace {
 
@@ -20,10 +21,12 @@ constexpr CommandEntry CommandList[] = {
     {"snr", "the signal-to-noise budget of an EME path", RunSnrCommand},
     {"windows", "the common Moon windows of the two stations over a span of days", RunWindowsCommand},
     {"track", "point a rotator at the Moon through the rotator daemon (rotctld)", RunTrackCommand},
-    {"conditions", "sky temperature, degradation, echo spread and polarisation offset of the EME path", RunConditionsCommand},
+    {"conditions", "sky temperature, degradation, echo spread and polarisation offset of the EME path",
+     RunConditionsCommand},
     {"azel-dat", "keep azel.dat current for EME rotator and Doppler helpers", RunAzelDatCommand},
     {"doppler", "keep a transceiver on frequency through the rig daemon (rigctld)", RunDopplerCommand},
     {"listen", "print the UDP messages WSJT-X sends, one line each (for checking a set-up)", RunListenCommand},
+    {"polmap", "the polarisation offset and MNR between station 1 and every place on Earth", RunPolmapCommand},
 };
 
 } // namespace
