@@ -57,19 +57,27 @@ TEST(PolmapCommandTest, CsvRowsAreTheCoresGrid)
         EphemerisModel Model;
         const char* ModelName;
         const char* Step;
-    } const cases[] = {{EphemerisModel::Series, "series", "2"}, {EphemerisModel::Precise, "precise", "5"}};
+        UtcTime Time;
+        const char* At;
+        bool MoonUpAtHome;
+    } const cases[] = {
+        {EphemerisModel::Series, "series", "2", {2026, 12, 16, 18, 30, 0, ""}, "2026-12-16T18:30Z", true},
+        {EphemerisModel::Precise, "precise", "5", {2026, 12, 16, 18, 30, 0, ""}, "2026-12-16T18:30Z", true},
+        // The Moon is down at station 1: every place is marked, wherever it stands.
+        {EphemerisModel::Series, "series", "3", {2026, 12, 16, 2, 30, 0, ""}, "2026-12-16T02:30Z", false},
+    };
     CliSandbox sandbox;
     for (const Case& c : cases) {
-        const CliResult result =
-            sandbox.Run(Args({"polmap", "--at", "2026-12-16T18:30Z", "--model", c.ModelName, "--step", c.Step}));
+        const CliResult result = sandbox.Run(Args({"polmap", "--at", c.At, "--model", c.ModelName, "--step", c.Step}));
         ASSERT_EQ(result.Status, 0) << result.Err;
-        const auto grid = CoreGrid(c.Model, {2026, 12, 16, 18, 30, 0, ""}, std::stod(c.Step));
+        const auto grid = CoreGrid(c.Model, c.Time, std::stod(c.Step));
         std::istringstream lines(result.Out);
         std::string line;
         std::getline(lines, line);
         EXPECT_EQ(line, "lat,lon_west,moon_el,pol_offset_deg,mnr_db");
         std::size_t rows = 0;
         std::size_t down = 0;
+        std::size_t aboveThere = 0;
         for (; std::getline(lines, line); ++rows) {
             ASSERT_LT(rows, grid.size());
             const polarisation::GridCell& cell = grid[rows];
@@ -78,6 +86,7 @@ TEST(PolmapCommandTest, CsvRowsAreTheCoresGrid)
             EXPECT_EQ(std::stod(f[0]), cell.Latitude);
             EXPECT_EQ(std::stod(f[1]), cell.LongitudeWest);
             EXPECT_EQ(std::stod(f[2]), cell.Value.MoonElevation);
+            aboveThere += cell.Value.MoonElevation > 0 ? 1 : 0;
             if (cell.Value.MoonUp) {
                 EXPECT_EQ(std::stod(f[3]), cell.Value.OffsetDeg) << line;
                 EXPECT_EQ(std::stod(f[4]), cell.Value.MnrDb) << line;
@@ -87,8 +96,9 @@ TEST(PolmapCommandTest, CsvRowsAreTheCoresGrid)
             }
         }
         EXPECT_EQ(rows, grid.size());
+        EXPECT_GT(aboveThere, 0u);
         EXPECT_GT(down, 0u);
-        EXPECT_LT(down, rows);
+        EXPECT_EQ(down < rows, c.MoonUpAtHome) << c.At;
     }
 }
 
