@@ -53,8 +53,7 @@ double StepOf(const OptionValues& values)
     if (!step) {
         return DefaultStepDeg;
     }
-    const double rows = 180 / *step;
-    if (!(*step >= 0.1 && *step <= 90) || std::abs(rows - std::round(rows)) > 1e-9) {
+    if (!polarisation::IsGridStep(*step)) {
         throw UsageError("--step: \"" + *values.Value("step") + "\" must divide 180 and lie within 0.1 to 90 degrees");
     }
     return *step;

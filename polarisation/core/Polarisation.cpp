@@ -70,14 +70,19 @@ PointPolarisation PolarisationAt::At(const Station& place) const
     return p;
 }
 
+bool IsGridStep(double stepDeg)
+{
+    const double rows = 180 / stepDeg;
+    return stepDeg >= 0.1 && stepDeg <= 90 && std::abs(rows - std::round(rows)) <= 1e-9;
+}
+
 std::vector<GridCell> EarthGrid(const ModelOptions& options, const UtcInstant& instant, const Station& own,
                                 double stepDeg)
 {
-    const double rows = 180 / stepDeg;
-    if (!(stepDeg >= 0.1 && stepDeg <= 90) || std::abs(rows - std::round(rows)) > 1e-9) {
+    if (!IsGridStep(stepDeg)) {
         throw std::invalid_argument("the grid step must divide 180 and lie within 0.1 to 90 degrees");
     }
-    const long latCount = std::lround(rows);
+    const long latCount = std::lround(180 / stepDeg);
     const long lonCount = 2 * latCount;
     const PolarisationAt at(options, instant, own);
     std::vector<GridCell> grid;

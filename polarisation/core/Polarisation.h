@@ -66,6 +66,9 @@ struct GridCell {
     PointPolarisation Value;
 };
 
+// Whether stepDeg divides 180 and lies within 0.1 to 90 degrees.
+bool IsGridStep(double stepDeg);
+
 // The grid's cells, latitude-major: latitude from 90 - step/2 down to
 // -90 + step/2, within each the longitude (west) from -180 + step/2 upward
 // below 180. The step must divide 180 and lie within 0.1 to 90 degrees
