@@ -12,6 +12,7 @@ int RunAzelDatCommand(std::span<const std::string> arguments, CommandEnvironment
 int RunDopplerCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
 int RunListenCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
 int RunSkedsCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
+int RunPolmapCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
 
 namespace {
 
@@ -21,11 +22,13 @@ constexpr CommandEntry CommandList[] = {
     {"snr", "the signal-to-noise budget of an EME path", RunSnrCommand},
     {"windows", "the common Moon windows of the two stations over a span of days", RunWindowsCommand},
     {"track", "point a rotator at the Moon through the rotator daemon (rotctld)", RunTrackCommand},
-    {"conditions", "sky temperature, degradation, echo spread and polarisation offset of the EME path", RunConditionsCommand},
+    {"conditions", "sky temperature, degradation, echo spread and polarisation offset of the EME path",
+     RunConditionsCommand},
     {"azel-dat", "keep azel.dat current for EME rotator and Doppler helpers", RunAzelDatCommand},
     {"doppler", "keep a transceiver on frequency through the rig daemon (rigctld)", RunDopplerCommand},
     {"listen", "print the UDP messages WSJT-X sends, one line each (for checking a set-up)", RunListenCommand},
     {"skeds", "the best Moon windows with every station of the list, rated; text, CSV, JSON or a calendar", RunSkedsCommand},
+    {"polmap", "the polarisation offset and MNR between station 1 and every place on Earth", RunPolmapCommand},
 };
 
 } // namespace

@@ -61,6 +61,9 @@ Sky ComputePreciseSkyAt(const ModelOptions& options, const PreciseTime& time, co
 // ComputeSky calls it for EphemerisModel::Precise.
 Sky ComputePreciseSky(const ModelOptions& options, const UtcInstant& instant, const std::array<Station, 2>& stations);
 
+// MoonSeenFrom for a sky of the precise model.
+MoonDirection PreciseMoonSeenFrom(const Sky& sky, const Station& station);
+
 // Atmospheric refraction in degrees to add to an airless (true) elevation in
 // degrees, for a station at heightMetres in the standard atmosphere.
 // Saemundsson's formula (Sky & Telescope, 1986),

@@ -33,6 +33,21 @@ Sky ComputeSeriesSky(const ModelOptions& options, const UtcInstant& instant, con
 
 } // namespace
 
+MoonDirection MoonSeenFrom(const Sky& sky, const Station& station)
+{
+    if (sky.Model == EphemerisModel::Precise) {
+        return PreciseMoonSeenFrom(sky, station);
+    }
+    EphemerisState state;
+    state.WorkLatitude = station.Latitude;
+    state.WorkLongitude = station.Longitude;
+    state.GreenwichHourAngle = sky.MoonGha;
+    state.Declination = sky.MoonDeclination;
+    state.Distance = sky.MoonDistanceKm;
+    ComputeHorizon(state);
+    return {state.Azimuth, state.TopoElevation};
+}
+
 Sky SkyOfClassicCycle(const EphemerisState& state)
 {
     Sky sky;

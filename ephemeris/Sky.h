@@ -82,6 +82,17 @@ struct Sky {
 // -500 to 9000 m or a latitude outside +-90 degrees.
 Sky ComputeSky(const ModelOptions& options, const UtcInstant& instant, const std::array<Station, 2>& stations);
 
+// The Moon's geometric Azimuth and Elevation (no refraction) from any
+// station, given the geocentric Moon of a sky (its Greenwich hour angle,
+// declination and distance), by the horizon routine of the sky's model: the
+// classic ComputeHorizon on its sphere, or the precise model's WGS84 horizon
+// at the station's height. A grid of places thus costs one ephemeris.
+struct MoonDirection {
+    double Azimuth = 0;   ///< degrees, [0, 360)
+    double Elevation = 0; ///< topocentric, degrees
+};
+MoonDirection MoonSeenFrom(const Sky& sky, const Station& station);
+
 // The Moon's range rate at each station by the classic series, km/s: the
 // time derivative of the observer distance of the window's cycle, from the
 // series differentiated term by term (no second cycle).

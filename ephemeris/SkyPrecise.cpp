@@ -256,3 +256,15 @@ Sky ComputePreciseSkyAt(const ModelOptions& options, const PreciseTime& time, co
     }
     return sky;
 }
+
+MoonDirection PreciseMoonSeenFrom(const Sky& sky, const Station& station)
+{
+    // The Earth-fixed Moon from its hour angle: its longitude east is -GHA.
+    const double gha = sky.MoonGha * Rad;
+    const double dec = sky.MoonDeclination * Rad;
+    const Vec moon =
+        sky.MoonDistanceKm * Vec{std::cos(dec) * std::cos(gha), -std::cos(dec) * std::sin(gha), std::sin(dec)};
+    const Horizon horizon = HorizonOf(station);
+    const Direction direction = DirectionOf(horizon, moon - horizon.position);
+    return {direction.Azimuth, direction.Elevation};
+}
