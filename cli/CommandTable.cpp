@@ -7,6 +7,11 @@ int RunTableCommand(std::span<const std::string> arguments, CommandEnvironment& 
 int RunSnrCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
 int RunWindowsCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
 int RunTrackCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
+int RunConditionsCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
+int RunAzelDatCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
+int RunDopplerCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
+int RunListenCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
+int RunSkedsCommand(std::span<const std::string> arguments, CommandEnvironment& environment);
 
 namespace {
 
@@ -16,6 +21,11 @@ constexpr CommandEntry CommandList[] = {
     {"snr", "the signal-to-noise budget of an EME path", RunSnrCommand},
     {"windows", "the common Moon windows of the two stations over a span of days", RunWindowsCommand},
     {"track", "point a rotator at the Moon through the rotator daemon (rotctld)", RunTrackCommand},
+    {"conditions", "sky temperature, degradation, echo spread and polarisation offset of the EME path", RunConditionsCommand},
+    {"azel-dat", "keep azel.dat current for EME rotator and Doppler helpers", RunAzelDatCommand},
+    {"doppler", "keep a transceiver on frequency through the rig daemon (rigctld)", RunDopplerCommand},
+    {"listen", "print the UDP messages WSJT-X sends, one line each (for checking a set-up)", RunListenCommand},
+    {"skeds", "the best Moon windows with every station of the list, rated; text, CSV, JSON or a calendar", RunSkedsCommand},
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "cli/CliError.h"
 #include "cli/Command.h"
+#include "cli/ConditionsOptions.h"
 #include "cli/Numbers.h"
 #include "cli/SharedOptions.h"
 #include "cli/UtcTime.h"
@@ -37,14 +38,22 @@ constexpr std::string_view Description =
     "perigee (40 log10(d / 356400 km) dB), and the smallest angle between the Moon\n"
     "and the Sun seen from the Earth's centre. A window open at the span's start\n"
     "or end is cut there: '<' or '>' in the text, cut_at_start / cut_at_end in\n"
-    "JSON. CSV columns: start,end,duration_minutes,max_moon_el1,max_moon_el2,\n"
-    "distance_km,extra_path_loss_db,min_separation.";
+    "JSON, the CSV column cut (start, end, both or empty). In JSON and CSV also\n"
+    "the path conditions at --freq (default 144 MHz) with the beams and receivers\n"
+    "of --hpbw and --tr as the conditions command takes them: each station's best\n"
+    "degradation over the window (dB, the highest over its first and last second\n"
+    "and every whole minute between) and the MNR of the polarisation offset at\n"
+    "the window's middle. CSV columns:\n"
+    "start,end,duration_minutes,max_moon_el1,max_moon_el2,distance_km,\n"
+    "extra_path_loss_db,min_separation,cut,best_dgrd_db1,best_dgrd_db2,mnr_mid_db;\n"
+    "the Planner window's \"Save list...\" writes the same file.";
 
 constexpr std::string_view Examples =
     "  quelmar-cli windows\n"
     "  quelmar-cli windows --from 2026-12-20 --days 3 --station1 JO32kt --station2 FN20qr\n"
     "  quelmar-cli windows --min-elevation 10 --format csv > windows.csv\n"
-    "  quelmar-cli windows --min-elevation1 5 --min-elevation2 15 --model precise --format json\n";
+    "  quelmar-cli windows --min-elevation1 5 --min-elevation2 15 --model precise --format json\n"
+    "  quelmar-cli windows --freq 1296 --hpbw1 3 --hpbw2 1.5 --tr 40 --format csv\n";
 
 std::string Quoted(std::string_view text)
 {
@@ -122,17 +131,18 @@ std::string LocalText(const std::vector<CommonWindow>& windows, char separator)
 int RunWindowsCommand(std::span<const std::string> arguments, CommandEnvironment& environment)
 {
     const std::vector<OptionDefinition> options =
-        JoinOptions({OwnOptions, StationOptionDefinitions(), ModelOptionDefinitionsWithoutFrequency()});
+        JoinOptions({OwnOptions, StationOptionDefinitions(), ModelOptionDefinitions(), BeamOptionDefinitions()});
     const OptionValues values = ParseOptions(arguments, options);
     if (values.Has("help")) {
         environment.Out << FormatHelp({"quelmar-cli windows [--from DATE] [--days N] [--min-elevation DEG | "
                                        "--min-elevation1 DEG --min-elevation2 DEG] [STATIONS] [MODEL] "
-                                       "[--format text|csv|json]",
+                                       "[--hpbw DEG] [--tr K] [--format text|csv|json]",
                                        Description, options, Examples});
         return ExitSuccess;
     }
     const std::string format = ReadFormat(values, Formats, "text");
     const SkyRequest sky = ReadSkyRequest(values);
+    const ConditionsSetup setup = ReadConditionsSetup(values, sky);
     const UtcTime start = ReadStart(values, environment);
     const long long days = ReadDays(values);
     if (values.Has("min-elevation") && (values.Has("min-elevation1") || values.Has("min-elevation2"))) {
@@ -150,6 +160,7 @@ int RunWindowsCommand(std::span<const std::string> arguments, CommandEnvironment
     request.StartSecond = UtcSecondOf(UtcFields{start.Year, start.Month, start.Day, start.Hour, start.Minute,
                                                 static_cast<int>(start.Second)});
     request.SpanSeconds = days * SecondsPerDay;
+    request.StepSeconds = ListSearchStepSeconds;
     CheckModelCovers(sky, start, "--from");
     const UtcTime end = TimeOfSecond(request.StartSecond + request.SpanSeconds);
     // A window cut at the span's end is printed with the end's time: it must
@@ -159,9 +170,16 @@ int RunWindowsCommand(std::span<const std::string> arguments, CommandEnvironment
     }
     CheckModelCovers(sky, end, "--days");
 
+    // The text table shows no path conditions: no sky map is read for it.
+    std::optional<ConditionsCalculator> calculator;
+    std::optional<PreparedSetup> prepared;
+    if (format != "text") {
+        calculator.emplace(MakeConditionsCalculator());
+        prepared = calculator->Prepare(setup);
+    }
     std::vector<CommonWindow> windows;
     try {
-        windows = FindCommonWindows(request);
+        windows = FindCommonWindows(request, prepared ? &*prepared : nullptr);
     } catch (const std::invalid_argument& error) {
         throw WorkError(std::string("the ") + std::string(ModelName(sky.Model.Model))
                         + " model refuses the request: " + error.what());

@@ -1,17 +1,26 @@
 #include "planner/PlannerWindow.h"
 
+#include "skeds/PlannerTabs.h"
+#include "skeds/SkedsTab.h"
+
 #include <QAreaSeries>
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFormLayout>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLegendMarker>
 #include <QLineEdit>
@@ -36,6 +45,8 @@
 
 #include <cmath>
 #include <exception>
+#include <functional>
+#include <string_view>
 
 #include "common/Calendar.h"
 #include "common/Constants.h"
@@ -85,6 +96,35 @@ private:
     }
 };
 
+// A line of text that keeps its height whatever it shows and never asks for
+// more width: what does not fit is cut with an ellipsis, the whole text in its
+// tool tip. The chart above it stays where it is.
+class OneLineLabel : public QLabel {
+    Q_OBJECT
+public:
+    OneLineLabel()
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setFixedHeight(fontMetrics().height() + 2 * margin() + 4);
+    }
+    void SetLine(const QString& text)
+    {
+        setText(text);
+        setToolTip(text);
+        setAccessibleName(text);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* /*event*/) override
+    {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    }
+};
+
 // The Planner's date field: the calendar pop-up and the arrow keys of a date
 // edit, but a typed date is taken as typed. The stock field edits section by
 // section and corrects what it cannot place (a year typed over the selected
@@ -130,6 +170,11 @@ namespace {
 const QString DaysKey = QStringLiteral("Planner/Days");
 const QString MinElevationKeys[2] = {QStringLiteral("Planner/MinElevation1"), QStringLiteral("Planner/MinElevation2")};
 const QString FrequencyKey = QStringLiteral("Planner/Frequency");
+const QString BeamwidthKeys[2] = {QStringLiteral("Planner/Beamwidth1"), QStringLiteral("Planner/Beamwidth2")};
+const QString ReceiverKeys[2] = {QStringLiteral("Planner/ReceiverTemp1"), QStringLiteral("Planner/ReceiverTemp2")};
+const QString ChartExtraKey = QStringLiteral("Planner/ChartShows");
+const QString ChartWidthKey = QStringLiteral("Planner/ChartWidth");
+const QString ChartHeightKey = QStringLiteral("Planner/ChartHeight");
 
 QSettings UserSettings()
 {
@@ -147,7 +192,13 @@ double StoredNumber(const QSettings& settings, const QString& key, double fallba
 
 const QString CutMark = QStringLiteral(" (cut)");
 
+const QString ReadoutPrompt = QStringLiteral("Point at the chart to read both stations' Moon there.");
+
 const QColor StationColors[2] = {QColor(0x1f, 0x5f, 0xbf), QColor(0xc0, 0x39, 0x2b)};
+// The path conditions' curves: the stations' colours lighter, and two of their own.
+const QColor DegradationColors[2] = {QColor(0x6f, 0xa8, 0xf0), QColor(0xf0, 0x8a, 0x6f)};
+const QColor OffsetColor(0x2e, 0x8b, 0x57);
+const QColor MnrColor(0x8e, 0x44, 0xad);
 
 QDateTime DateTimeOfSecond(long long utcSecond)
 {
@@ -194,12 +245,18 @@ public:
     }
 };
 
-PlannerResult Compute(const PlanRequest& request)
+PlannerResult Compute(const PlanRequest& request, const ConditionsSetup& setup,
+                      const std::shared_ptr<std::optional<ConditionsCalculator>>& calculator)
 {
     PlannerResult result;
     result.Request = request;
+    result.Setup = setup;
     try {
-        result.Content = ComputePlan(request, PlannerWindow::PlotStepSeconds);
+        if (!calculator->has_value()) {
+            calculator->emplace(TheSkyMap());
+        }
+        const PreparedSetup prepared = (*calculator)->Prepare(setup);
+        result.Content = ComputePlan(request, PlannerWindow::PlotStepSeconds, &prepared);
     } catch (const std::exception& error) {
         result.Error = QString::fromStdString(error.what());
     }
@@ -244,6 +301,208 @@ QValueAxis* MakeElevationAxis()
     axis->setTickCount(7);
     axis->setLabelFormat(QStringLiteral("%.0f"));
     return axis;
+}
+
+QString SpanText(const PlanRequest& request)
+{
+    return QStringLiteral("%1 to %2 UTC")
+        .arg(TableTime(request.StartSecond).left(16), TableTime(request.StartSecond + request.SpanSeconds).left(16));
+}
+
+// Hours from the span's first second, as the time axis counts.
+double HoursOf(const PlanRequest& request, long long utcSecond)
+{
+    return static_cast<double>(utcSecond - request.StartSecond) / 3600;
+}
+
+// Adds series to chart on its time axis and valueAxis, the elevation axis
+// when none is given.
+void Plot(QChart* chart, QAbstractSeries* series, QAbstractAxis* valueAxis = nullptr)
+{
+    chart->addSeries(series);
+    for (QAbstractAxis* axis : chart->axes()) {
+        const bool value = axis->orientation() == Qt::Vertical;
+        if (!value || axis == valueAxis || (valueAxis == nullptr && axis->alignment() == Qt::AlignLeft)) {
+            series->attachAxis(axis);
+        }
+    }
+}
+
+void HideFromLegend(QChart* chart, QAbstractSeries* series)
+{
+    for (QLegendMarker* marker : chart->legend()->markers(series)) {
+        marker->setVisible(false);
+    }
+}
+
+// Each common window shaded over the whole height, one legend entry for all.
+void AddCommonWindows(QChart* chart, const PlannerResult& result)
+{
+    bool first = true;
+    for (const CommonWindow& w : result.Content.Windows) {
+        // An area series does not own its bounding lines: they are made its
+        // children, so that they go with it when the chart is refilled.
+        auto* area = new QAreaSeries;
+        auto* upper = new QLineSeries(area);
+        auto* lower = new QLineSeries(area);
+        upper->append(HoursOf(result.Request, w.StartSecond), 90);
+        upper->append(HoursOf(result.Request, w.EndSecond), 90);
+        lower->append(HoursOf(result.Request, w.StartSecond), -90);
+        lower->append(HoursOf(result.Request, w.EndSecond), -90);
+        area->setUpperSeries(upper);
+        area->setLowerSeries(lower);
+        area->setName(QStringLiteral("Common window"));
+        area->setColor(QColor(90, 190, 90, 70));
+        area->setBorderColor(QColor(90, 190, 90, 140));
+        Plot(chart, area);
+        for (QLegendMarker* marker : chart->legend()->markers(area)) {
+            marker->setShape(QLegend::MarkerShapeRectangle);
+        }
+        if (!first) {
+            HideFromLegend(chart, area);
+        }
+        first = false;
+    }
+}
+
+// Each station's minimum as a dashed line in the station's colour; the legend
+// draws it dashed as well and names it a minimum.
+void AddMinimumLines(QChart* chart, const PlannerResult& result)
+{
+    const PlanRequest& request = result.Request;
+    for (std::size_t i = 0; i < 2; ++i) {
+        auto* minimum = new QLineSeries;
+        minimum->setObjectName(QStringLiteral("minimum%1").arg(i + 1));
+        minimum->setName(QStringLiteral("Minimum %1: %2°").arg(i + 1).arg(request.MinElevation[i], 0, 'f', 1));
+        minimum->append(0, request.MinElevation[i]);
+        minimum->append(HoursOf(request, request.StartSecond + request.SpanSeconds), request.MinElevation[i]);
+        minimum->setPen(QPen(StationColors[i], 1.5, Qt::DashLine));
+        Plot(chart, minimum);
+    }
+}
+
+// A curve of one figure of the plotted samples, drawn with a point per pixel
+// column when columns > 0, else with every sample. Further curves of the
+// samples are further calls.
+QLineSeries* AddSampleCurve(QChart* chart, const PlannerResult& result, int columns,
+                            const std::function<double(const PlotSample&)>& figure, QAbstractAxis* valueAxis = nullptr)
+{
+    const std::vector<PlotSample>& samples = result.Content.Samples;
+    QList<QPointF> points;
+    const std::vector<std::size_t> drawn = DrawnSamples(samples.size(), columns);
+    points.reserve(static_cast<qsizetype>(drawn.size()));
+    for (std::size_t i : drawn) {
+        points.append(QPointF(HoursOf(result.Request, samples[i].Second), figure(samples[i])));
+    }
+    auto* series = new QLineSeries;
+    series->replace(points);
+    Plot(chart, series, valueAxis);
+    return series;
+}
+
+// A value axis on the right for curves of the path conditions.
+QValueAxis* AddRightAxis(QChart* chart, const QString& title, double low, double high, int ticks)
+{
+    auto* axis = new QValueAxis;
+    axis->setTitleText(title);
+    axis->setRange(low, high);
+    axis->setTickCount(ticks);
+    axis->setLabelFormat(QStringLiteral("%.0f"));
+    axis->setGridLineVisible(false);
+    chart->addAxis(axis, Qt::AlignRight);
+    return axis;
+}
+
+// Both stations' degradation, on an axis of whole dB around their range.
+QValueAxis* AddDegradationAxis(QChart* chart, const PlannerResult& result)
+{
+    double low = 0;
+    double high = 0;
+    for (const PlotSample& s : result.Content.Samples) {
+        for (double d : s.Conditions.DgrdDb) {
+            low = std::min(low, d);
+            high = std::max(high, d);
+        }
+    }
+    QValueAxis* axis =
+        AddRightAxis(chart, QStringLiteral("Degradation (dB)"), std::floor(low - 0.5), std::ceil(high + 0.5), 7);
+    axis->applyNiceNumbers();
+    axis->setLabelFormat(QStringLiteral("%.1f"));
+    return axis;
+}
+
+void AddDegradationCurves(QChart* chart, const PlannerResult& result, int columns, QAbstractAxis* axis)
+{
+    for (std::size_t i = 0; i < 2; ++i) {
+        QLineSeries* series = AddSampleCurve(
+            chart, result, columns, [i](const PlotSample& s) { return s.Conditions.DgrdDb[i]; }, axis);
+        series->setObjectName(QStringLiteral("dgrd%1").arg(i + 1));
+        series->setName(QStringLiteral("Dgrd %1").arg(i + 1));
+        series->setPen(QPen(DegradationColors[i], 1.5));
+    }
+}
+
+// The polarisation offset on its own axis (its whole range) and the MNR on another.
+void AddPolarisationCurves(QChart* chart, const PlannerResult& result, int columns, QAbstractAxis* offsetAxis,
+                           QAbstractAxis* mnrAxis)
+{
+    QLineSeries* offset = AddSampleCurve(
+        chart, result, columns, [](const PlotSample& s) { return s.Conditions.PolOffsetDeg; }, offsetAxis);
+    offset->setObjectName(QStringLiteral("polOffset"));
+    offset->setName(QStringLiteral("Pol. offset"));
+    offset->setPen(QPen(OffsetColor, 1.5));
+    QLineSeries* mnr = AddSampleCurve(
+        chart, result, columns, [](const PlotSample& s) { return s.Conditions.MnrDb; }, mnrAxis);
+    mnr->setObjectName(QStringLiteral("mnr"));
+    mnr->setName(QStringLiteral("MNR"));
+    mnr->setPen(QPen(MnrColor, 1.5));
+}
+
+void AddElevationCurves(QChart* chart, const PlannerResult& result, int columns)
+{
+    for (std::size_t i = 0; i < 2; ++i) {
+        QLineSeries* series =
+            AddSampleCurve(chart, result, columns, [i](const PlotSample& s) { return s.Elevation[i]; });
+        series->setObjectName(QStringLiteral("elevation%1").arg(i + 1));
+        series->setName(QStringLiteral("Moon at station %1").arg(i + 1));
+        series->setPen(QPen(StationColors[i], 2));
+    }
+}
+
+// Empties chart and fills it with the plan of result: the axes, the common
+// windows under everything else, the minima, the curves. With columns > 0 the
+// curves are drawn with a point per pixel column. The window and the saved
+// chart both draw what this adds: a further series is one more call here.
+void FillPlanChart(QChart* chart, const PlannerResult& result, int columns, PlannerChartExtra extra)
+{
+    chart->removeAllSeries();
+    for (QAbstractAxis* axis : chart->axes()) {
+        chart->removeAxis(axis);
+        delete axis;
+    }
+    // The legend draws a line's marker as a piece of the line: dashed minima,
+    // solid curves, a block for the shaded windows.
+    chart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->addAxis(MakeTimeAxis(result.Request), Qt::AlignBottom);
+    chart->addAxis(MakeElevationAxis(), Qt::AlignLeft);
+    // Every axis before the first series: the time axis keeps its labels
+    // where the plot area ends up.
+    std::array<QAbstractAxis*, 2> right{};
+    if (extra == PlannerChartExtra::Degradation) {
+        right[0] = AddDegradationAxis(chart, result);
+    } else if (extra == PlannerChartExtra::Polarisation) {
+        right[0] = AddRightAxis(chart, QStringLiteral("Pol. offset (°)"), -90, 90, 7);
+        right[1] = AddRightAxis(chart, QStringLiteral("MNR (dB)"), 0, 25, 6);
+    }
+    AddCommonWindows(chart, result);
+    AddMinimumLines(chart, result);
+    AddElevationCurves(chart, result, columns);
+    if (extra == PlannerChartExtra::Degradation) {
+        AddDegradationCurves(chart, result, columns, right[0]);
+    } else if (extra == PlannerChartExtra::Polarisation) {
+        AddPolarisationCurves(chart, result, columns, right[0], right[1]);
+    }
 }
 
 } // namespace
@@ -395,6 +654,34 @@ void PlannerWindow::BuildControls()
     frequencySpin_->setDecimals(3);
     frequencySpin_->setValue(1296);
     frequencySpin_->setSuffix(QStringLiteral(" MHz"));
+    frequencySpin_->setToolTip(QStringLiteral("For the Doppler shifts and the path conditions"));
+
+    for (std::size_t i = 0; i < 2; ++i) {
+        auto* beam = new QDoubleSpinBox;
+        beam->setObjectName(QStringLiteral("beamwidth%1").arg(i + 1));
+        beam->setRange(0.1, 90);
+        beam->setDecimals(1);
+        beam->setValue(10);
+        beam->setSuffix(QStringLiteral("°"));
+        beam->setAccessibleName(QStringLiteral("Beamwidth of station %1 (half power)").arg(i + 1));
+        beamwidth_[i] = beam;
+        auto* tr = new QDoubleSpinBox;
+        tr->setObjectName(QStringLiteral("receiver%1").arg(i + 1));
+        tr->setRange(0, 5000);
+        tr->setDecimals(0);
+        tr->setValue(50);
+        tr->setSuffix(QStringLiteral(" K"));
+        tr->setAccessibleName(QStringLiteral("Receiver noise temperature of station %1").arg(i + 1));
+        tr->setToolTip(QStringLiteral("System noise without the sky: receiver, feed line, ground pickup"));
+        receiver_[i] = tr;
+    }
+
+    chartExtraBox_ = new QComboBox;
+    chartExtraBox_->setObjectName(QStringLiteral("chartExtraBox"));
+    chartExtraBox_->setAccessibleName(QStringLiteral("Chart also shows"));
+    chartExtraBox_->addItem(QStringLiteral("Elevation only"), static_cast<int>(PlannerChartExtra::None));
+    chartExtraBox_->addItem(QStringLiteral("Degradation"), static_cast<int>(PlannerChartExtra::Degradation));
+    chartExtraBox_->addItem(QStringLiteral("Pol. offset and MNR"), static_cast<int>(PlannerChartExtra::Polarisation));
 
     saveChartButton_ = new QPushButton(QStringLiteral("Save chart…"));
     saveChartButton_->setObjectName(QStringLiteral("saveChartButton"));
@@ -409,10 +696,9 @@ void PlannerWindow::BuildLabels()
     statusLabel_ = new QLabel;
     statusLabel_->setObjectName(QStringLiteral("statusLabel"));
     statusLabel_->setWordWrap(true);
-    readoutLabel_ = new QLabel(QStringLiteral("Point at the chart to read both stations' Moon there."));
+    readoutLabel_ = new OneLineLabel;
     readoutLabel_->setObjectName(QStringLiteral("readoutLabel"));
-    readoutLabel_->setWordWrap(true);
-    readoutLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    readoutLabel_->SetLine(ReadoutPrompt);
 }
 
 void PlannerWindow::BuildChartView()
@@ -429,13 +715,14 @@ void PlannerWindow::BuildChartView()
 // The list of common windows, sorted by the number in a cell.
 void PlannerWindow::BuildTable()
 {
-    table_ = new QTableWidget(0, 8);
+    table_ = new QTableWidget(0, 11);
     table_->setObjectName(QStringLiteral("windowsTable"));
     table_->setAccessibleName(QStringLiteral("Common windows"));
-    table_->setHorizontalHeaderLabels({QStringLiteral("Start (UTC)"), QStringLiteral("End (UTC)"),
-                                       QStringLiteral("Minutes"), QStringLiteral("Max el. 1 (°)"),
-                                       QStringLiteral("Max el. 2 (°)"), QStringLiteral("Distance (km)"),
-                                       QStringLiteral("Extra loss (dB)"), QStringLiteral("Moon–Sun (°)")});
+    table_->setHorizontalHeaderLabels(
+        {QStringLiteral("Start (UTC)"), QStringLiteral("End (UTC)"), QStringLiteral("Minutes"),
+         QStringLiteral("Max el. 1 (°)"), QStringLiteral("Max el. 2 (°)"), QStringLiteral("Distance (km)"),
+         QStringLiteral("Extra loss (dB)"), QStringLiteral("Moon–Sun (°)"), QStringLiteral("Best Dgrd 1 (dB)"),
+         QStringLiteral("Best Dgrd 2 (dB)"), QStringLiteral("MNR mid (dB)")});
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->verticalHeader()->setVisible(false);
@@ -464,18 +751,55 @@ void PlannerWindow::LayOut()
     controls->addWidget(frequencySpin_);
     controls->addStretch(1);
 
+    auto* conditions = new QHBoxLayout;
+    for (std::size_t i = 0; i < 2; ++i) {
+        conditions->addWidget(BuddyLabel(QStringLiteral("Beam %1:").arg(i + 1), beamwidth_[i]));
+        conditions->addWidget(beamwidth_[i]);
+    }
+    for (std::size_t i = 0; i < 2; ++i) {
+        conditions->addWidget(BuddyLabel(QStringLiteral("Receiver %1:").arg(i + 1), receiver_[i]));
+        conditions->addWidget(receiver_[i]);
+    }
+    conditions->addWidget(BuddyLabel(QStringLiteral("Chart shows:"), chartExtraBox_));
+    conditions->addWidget(chartExtraBox_);
+    conditions->addStretch(1);
+
     auto* second = new QHBoxLayout;
     second->addWidget(stationsLabel_, 1);
     second->addWidget(saveChartButton_);
     second->addWidget(saveListButton_);
 
-    auto* layout = new QVBoxLayout(this);
+    auto* plan = new QWidget;
+    auto* layout = new QVBoxLayout(plan);
     layout->addLayout(controls);
+    layout->addLayout(conditions);
     layout->addLayout(second);
     layout->addWidget(chartView_, 3);
     layout->addWidget(readoutLabel_);
     layout->addWidget(statusLabel_);
     layout->addWidget(table_, 2);
+    AddSkedsTabsToPlan(plan);
+}
+
+void PlannerWindow::AddSkedsTabsToPlan(QWidget* plan)
+{
+    const PlannerSkedsTabs tabs = AddSkedsTabs(this, plan);
+    // The skeds are the own station's (station 1) with its minimum and the model shown here.
+    connect(tabs.Tabs, &QTabWidget::currentChanged, this, [this, tabs] {
+        tabs.Skeds->SetOwn(stations_[0], minElevation_[0]->value());
+        tabs.Skeds->SetModel(static_cast<EphemerisModel>(modelBox_->currentData().toInt()));
+    });
+    // A chosen sked is shown on the chart: that station as station 2, from the window's day.
+    connect(tabs.Skeds, &SkedsTab::WindowChosen, this,
+            [this, tabs](const ListedStation& station, long long startSecond, long long) {
+                RunGuarded([&] {
+                    minElevation_[1]->setValue(station.MinElevation);
+                    dateEdit_->setDate(QDate::fromString(
+                        QString::fromStdString(FormatUtcSecond(startSecond).substr(0, 10)), Qt::ISODate));
+                    SetStations({stations_[0], Station{station.Latitude, station.LongitudeWest, 0}});
+                    tabs.Tabs->setCurrentIndex(0);
+                });
+            });
 }
 
 void PlannerWindow::ReadSettings()
@@ -487,6 +811,12 @@ void PlannerWindow::ReadSettings()
         minElevation_[i]->setValue(StoredNumber(settings, MinElevationKeys[i], minElevation_[i]->value()));
     }
     frequencySpin_->setValue(StoredNumber(settings, FrequencyKey, frequencySpin_->value()));
+    for (std::size_t i = 0; i < 2; ++i) {
+        beamwidth_[i]->setValue(StoredNumber(settings, BeamwidthKeys[i], beamwidth_[i]->value()));
+        receiver_[i]->setValue(StoredNumber(settings, ReceiverKeys[i], receiver_[i]->value()));
+    }
+    const int extra = chartExtraBox_->findData(static_cast<int>(StoredNumber(settings, ChartExtraKey, 0)));
+    chartExtraBox_->setCurrentIndex(std::max(0, extra));
     FollowModel();
 }
 
@@ -499,6 +829,11 @@ void PlannerWindow::SaveSettings() const
             settings.setValue(MinElevationKeys[i], minElevation_[i]->value());
         }
         settings.setValue(FrequencyKey, frequencySpin_->value());
+        for (std::size_t i = 0; i < 2; ++i) {
+            settings.setValue(BeamwidthKeys[i], beamwidth_[i]->value());
+            settings.setValue(ReceiverKeys[i], receiver_[i]->value());
+        }
+        settings.setValue(ChartExtraKey, chartExtraBox_->currentData().toInt());
     }
     RememberModel(SettingsGroup, static_cast<EphemerisModel>(modelBox_->currentData().toInt()), Context().model);
 }
@@ -520,11 +855,29 @@ void PlannerWindow::ConnectControls()
         connect(spin, &QDoubleSpinBox::valueChanged, this, &PlannerWindow::Recompute);
     }
     connect(modelBox_, &QComboBox::currentIndexChanged, this, &PlannerWindow::Recompute);
+    // The frequency sets the Doppler of the readout, at once, and the path
+    // conditions of a new plan.
     connect(frequencySpin_, &QDoubleSpinBox::valueChanged, this, [this] {
         if (readoutSecond_) {
             ShowReadoutAt(*readoutSecond_);
         }
     });
+    connect(frequencySpin_, &QDoubleSpinBox::valueChanged, this, &PlannerWindow::Recompute);
+    for (std::size_t i = 0; i < 2; ++i) {
+        connect(beamwidth_[i], &QDoubleSpinBox::valueChanged, this, &PlannerWindow::Recompute);
+        connect(receiver_[i], &QDoubleSpinBox::valueChanged, this, &PlannerWindow::Recompute);
+        connect(beamwidth_[i], &QDoubleSpinBox::valueChanged, this, &PlannerWindow::SaveSettings);
+        connect(receiver_[i], &QDoubleSpinBox::valueChanged, this, &PlannerWindow::SaveSettings);
+    }
+    // Every sample has its conditions: another choice only redraws the chart.
+    connect(chartExtraBox_, &QComboBox::currentIndexChanged, this, [this] {
+        const std::optional<long long> readout = readoutSecond_;
+        FillChart();
+        if (readout) {
+            ShowReadoutAt(*readout);
+        }
+    });
+    connect(chartExtraBox_, &QComboBox::currentIndexChanged, this, &PlannerWindow::SaveSettings);
     connect(&watcher_, &QFutureWatcher<PlannerResult>::finished, this, &PlannerWindow::ComputationFinished);
     connect(chartView_, &PlannerChartView::TimePointed, this,
             [this](double hours) { ShowReadoutAt(AxisSecond(hours)); });
@@ -572,6 +925,21 @@ QChart* PlannerWindow::Chart() const
     return chartView_->chart();
 }
 
+ConditionsSetup PlannerWindow::SetupFromControls() const
+{
+    ConditionsSetup setup;
+    setup.FrequencyMHz = frequencySpin_->value();
+    for (std::size_t i = 0; i < 2; ++i) {
+        setup.Stations[i] = StationSetup{beamwidth_[i]->value(), receiver_[i]->value()};
+    }
+    return setup;
+}
+
+PlannerChartExtra PlannerWindow::ChartExtra() const
+{
+    return static_cast<PlannerChartExtra>(chartExtraBox_->currentData().toInt());
+}
+
 PlanRequest PlannerWindow::RequestFromControls() const
 {
     PlanRequest request;
@@ -595,7 +963,10 @@ void PlannerWindow::Recompute()
     pending_ = false;
     running_ = true;
     statusLabel_->setText(QStringLiteral("Computing…"));
-    watcher_.setFuture(QtConcurrent::run(Compute, RequestFromControls()));
+    if (!calculator_) {
+        calculator_ = std::make_shared<std::optional<ConditionsCalculator>>();
+    }
+    watcher_.setFuture(QtConcurrent::run(Compute, RequestFromControls(), SetupFromControls(), calculator_));
 }
 
 void PlannerWindow::ComputationFinished()
@@ -614,7 +985,7 @@ void PlannerWindow::ShowResult()
     FillChart();
     FillTable();
     readoutSecond_.reset();
-    readoutLabel_->setText(QStringLiteral("Point at the chart to read both stations' Moon there."));
+    readoutLabel_->SetLine(ReadoutPrompt);
     ShowStatus();
     emit PlanShown();
 }
@@ -645,7 +1016,7 @@ void PlannerWindow::RefuseDate(const QString& problem)
 
 double PlannerWindow::AxisHours(long long utcSecond) const
 {
-    return static_cast<double>(utcSecond - shown_.Request.StartSecond) / 3600;
+    return HoursOf(shown_.Request, utcSecond);
 }
 
 long long PlannerWindow::AxisSecond(double hours) const
@@ -655,102 +1026,16 @@ long long PlannerWindow::AxisSecond(double hours) const
 
 void PlannerWindow::FillChart()
 {
-    ClearChart();
-    const PlanRequest& request = shown_.Request;
     QChart* chart = Chart();
-    chart->setTitle(QStringLiteral("Moon elevation, %1 to %2 UTC")
-                        .arg(TableTime(request.StartSecond).left(16),
-                             TableTime(request.StartSecond + request.SpanSeconds).left(16)));
+    chart->setTitle(QStringLiteral("Moon elevation, %1").arg(SpanText(shown_.Request)));
     // The view paints the title itself: a screen reader names it by the same text.
     chartView_->setAccessibleName(chart->title());
-    chart->addAxis(MakeTimeAxis(request), Qt::AlignBottom);
-    chart->addAxis(MakeElevationAxis(), Qt::AlignLeft);
-
-    // Drawn in this order: the windows' shading under everything else.
-    AddCommonWindows();
-    AddMinimumLines();
-    AddElevationCurves();
-    AddNowLine();
-    DescribeChart();
-}
-
-void PlannerWindow::ClearChart()
-{
-    QChart* chart = Chart();
-    chart->removeAllSeries();
     nowLine_ = nullptr;
-    for (QAbstractAxis* axis : chart->axes()) {
-        chart->removeAxis(axis);
-        delete axis;
-    }
-}
-
-void PlannerWindow::Plot(QAbstractSeries* series)
-{
-    Chart()->addSeries(series);
-    for (QAbstractAxis* axis : Chart()->axes()) {
-        series->attachAxis(axis);
-    }
-}
-
-// Each common window shaded over the whole height, one legend entry for all.
-void PlannerWindow::AddCommonWindows()
-{
-    bool first = true;
-    for (const CommonWindow& w : shown_.Content.Windows) {
-        // An area series does not own its bounding lines: they are made its
-        // children, so that they go with it when the chart is refilled.
-        auto* area = new QAreaSeries;
-        auto* upper = new QLineSeries(area);
-        auto* lower = new QLineSeries(area);
-        upper->append(AxisHours(w.StartSecond), 90);
-        upper->append(AxisHours(w.EndSecond), 90);
-        lower->append(AxisHours(w.StartSecond), -90);
-        lower->append(AxisHours(w.EndSecond), -90);
-        area->setUpperSeries(upper);
-        area->setLowerSeries(lower);
-        area->setName(QStringLiteral("Common window"));
-        area->setColor(QColor(90, 190, 90, 70));
-        area->setBorderColor(QColor(90, 190, 90, 140));
-        Plot(area);
-        if (!first) {
-            for (QLegendMarker* marker : Chart()->legend()->markers(area)) {
-                marker->setVisible(false);
-            }
-        }
-        first = false;
-    }
-}
-
-void PlannerWindow::AddMinimumLines()
-{
-    const PlanRequest& request = shown_.Request;
-    const double spanHours = static_cast<double>(request.SpanSeconds) / 3600;
-    for (std::size_t i = 0; i < 2; ++i) {
-        auto* minimum = new QLineSeries;
-        minimum->setName(QStringLiteral("Minimum %1 (%2°)").arg(i + 1).arg(request.MinElevation[i], 0, 'f', 1));
-        minimum->append(0, request.MinElevation[i]);
-        minimum->append(spanHours, request.MinElevation[i]);
-        minimum->setPen(QPen(StationColors[i], 1.5, Qt::DashLine));
-        Plot(minimum);
-    }
-}
-
-void PlannerWindow::AddElevationCurves()
-{
-    for (std::size_t i = 0; i < 2; ++i) {
-        auto* series = new QLineSeries;
-        series->setObjectName(QStringLiteral("elevation%1").arg(i + 1));
-        series->setName(QStringLiteral("Station %1").arg(i + 1));
-        QList<QPointF> points;
-        points.reserve(static_cast<qsizetype>(shown_.Content.Samples.size()));
-        for (const PlotSample& s : shown_.Content.Samples) {
-            points.append(QPointF(AxisHours(s.Second), s.Elevation[i]));
-        }
-        series->replace(points);
-        series->setPen(QPen(StationColors[i], 2));
-        Plot(series);
-    }
+    cursorLine_ = nullptr;
+    FillPlanChart(chart, shown_, 0, ChartExtra());
+    AddNowLine();
+    AddCursorLine();
+    DescribeChart();
 }
 
 void PlannerWindow::AddNowLine()
@@ -758,8 +1043,21 @@ void PlannerWindow::AddNowLine()
     nowLine_ = new QLineSeries;
     nowLine_->setName(QStringLiteral("Now"));
     nowLine_->setPen(QPen(QColor(40, 40, 40), 1.5, Qt::DotLine));
-    Plot(nowLine_);
+    Plot(Chart(), nowLine_);
     UpdateNowLine();
+}
+
+// The time the readout shows, a thin line over the whole height; no legend
+// entry: the readout names its time.
+void PlannerWindow::AddCursorLine()
+{
+    cursorLine_ = new QLineSeries;
+    cursorLine_->setObjectName(QStringLiteral("cursor"));
+    cursorLine_->setName(QStringLiteral("Readout"));
+    cursorLine_->setPen(QPen(QColor(90, 90, 90), 1));
+    Plot(Chart(), cursorLine_);
+    HideFromLegend(Chart(), cursorLine_);
+    cursorLine_->setVisible(false);
 }
 
 // What a screen reader says of the chart: the windows in words.
@@ -767,11 +1065,15 @@ void PlannerWindow::DescribeChart()
 {
     QStringList parts;
     for (const CommonWindow& w : shown_.Content.Windows) {
-        parts << QStringLiteral("%1 to %2 UTC, %3 minutes, highest Moon %4° and %5°")
+        parts << QStringLiteral("%1 to %2 UTC, %3 minutes, highest Moon %4° and %5°, best Dgrd %6 dB and %7 dB, "
+                                "MNR %8 dB at the middle")
                      .arg(TableTime(w.StartSecond), TableTime(w.EndSecond))
                      .arg(w.DurationMinutes(), 0, 'f', 0)
                      .arg(w.MaxMoonElevation[0], 0, 'f', 1)
-                     .arg(w.MaxMoonElevation[1], 0, 'f', 1);
+                     .arg(w.MaxMoonElevation[1], 0, 'f', 1)
+                     .arg(w.BestDgrdDb[0], 0, 'f', 1)
+                     .arg(w.BestDgrdDb[1], 0, 'f', 1)
+                     .arg(w.MnrMidDb, 0, 'f', 1);
     }
     chartView_->setAccessibleDescription(
         parts.isEmpty() ? QStringLiteral("Moon elevation at both stations; no common window in the chosen days.")
@@ -796,6 +1098,9 @@ void PlannerWindow::FillTable()
         table_->setItem(row, 5, new NumberItem(w.DistanceKm, 0));
         table_->setItem(row, 6, new NumberItem(w.ExtraPathLossDb, 2));
         table_->setItem(row, 7, new NumberItem(w.MinSeparation, 1));
+        table_->setItem(row, 8, new NumberItem(w.BestDgrdDb[0], 1));
+        table_->setItem(row, 9, new NumberItem(w.BestDgrdDb[1], 1));
+        table_->setItem(row, 10, new NumberItem(w.MnrMidDb, 1));
     }
     table_->setSortingEnabled(true);
 }
@@ -840,48 +1145,121 @@ void PlannerWindow::ShowReadoutAt(long long utcSecond)
     const PlotSample& s = samples[static_cast<std::size_t>(index)];
     readoutSecond_ = s.Second;
 
-    QString text =
-        QStringLiteral("%1 UTC — Station 1: azimuth %2°, elevation %3°; Station 2: azimuth %4°, elevation %5°")
-            .arg(TableTime(s.Second).left(16))
-            .arg(s.Azimuth[0], 0, 'f', 1)
-            .arg(s.Elevation[0], 0, 'f', 1)
-            .arg(s.Azimuth[1], 0, 'f', 1)
-            .arg(s.Elevation[1], 0, 'f', 1);
+    // One line at the window's smallest width, a precise Doppler included.
+    QString text = QStringLiteral("%1 UTC  Station 1: az %2°, el %3°  Station 2: az %4°, el %5°")
+                       .arg(TableTime(s.Second).left(16))
+                       .arg(s.Azimuth[0], 0, 'f', 1)
+                       .arg(s.Elevation[0], 0, 'f', 1)
+                       .arg(s.Azimuth[1], 0, 'f', 1)
+                       .arg(s.Elevation[1], 0, 'f', 1);
+    // The Doppler shifts are the precise model's.
     if (shown_.Request.Options.Model == EphemerisModel::Precise) {
         const double f = frequencySpin_->value();
-        text += QStringLiteral("; Doppler at %1 MHz: echo 1 %2, echo 2 %3, 1 to 2 %4")
-                    .arg(f, 0, 'f', 3)
+        text += QStringLiteral("  Doppler %1 MHz: echo 1 %2, echo 2 %3, 1→2 %4")
+                    .arg(QLocale::c().toString(f, 'f', QLocale::FloatingPointShortest))
                     .arg(SignedHz(DopplerEchoHz(f, s.RangeRateKmS[0])), SignedHz(DopplerEchoHz(f, s.RangeRateKmS[1])),
                          SignedHz(DopplerBetweenHz(f, s.RangeRateKmS[0], s.RangeRateKmS[1])));
-    } else {
-        text += QStringLiteral("; Doppler with the precise model");
     }
-    readoutLabel_->setText(text);
+    // The chart's further curves, as they are drawn.
+    const InstantConditions& c = s.Conditions;
+    if (ChartExtra() == PlannerChartExtra::Degradation) {
+        text += QStringLiteral("  Dgrd 1 %1 dB, 2 %2 dB").arg(c.DgrdDb[0], 0, 'f', 1).arg(c.DgrdDb[1], 0, 'f', 1);
+    } else if (ChartExtra() == PlannerChartExtra::Polarisation) {
+        text += QStringLiteral("  Pol. offset %1°, MNR %2 dB").arg(c.PolOffsetDeg, 0, 'f', 0).arg(c.MnrDb, 0, 'f', 1);
+    }
+    readoutLabel_->SetLine(text);
+    if (cursorLine_ != nullptr) {
+        cursorLine_->replace({QPointF(AxisHours(s.Second), -90), QPointF(AxisHours(s.Second), 90)});
+        cursorLine_->setVisible(true);
+        HideFromLegend(Chart(), cursorLine_); // a series shown again shows its marker again
+    }
 }
 
-void PlannerWindow::SaveChart(const QString& path) const
+void PlannerWindow::SaveChart(const QString& path, QSize size) const
 {
-    const QSize size = chartView_->size();
-    if (QFileInfo(path).suffix().compare(QStringLiteral("svg"), Qt::CaseInsensitive) == 0) {
+    if (size.isEmpty()) {
+        size = chartView_->size();
+    }
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const char* format = suffix == QStringLiteral("png")                                       ? "PNG"
+                         : suffix == QStringLiteral("jpg") || suffix == QStringLiteral("jpeg") ? "JPEG"
+                         : suffix == QStringLiteral("svg")                                     ? "SVG"
+                                                                                               : nullptr;
+    if (format == nullptr) {
+        throw InOutError("Cannot write " + path.toStdString() + ": a chart is saved as .png, .jpg, .jpeg or .svg");
+    }
+
+    // The chart drawn afresh at the size chosen, on a scene of its own: the
+    // window's chart stays as it is. The curves get a point per pixel column:
+    // a week of minutes would make an SVG of megabytes and look no different.
+    QGraphicsScene scene;
+    auto* chart = new QChart;
+    scene.addItem(chart);
+    chart->setMargins(Chart()->margins());
+    chart->setTitle(QStringLiteral("Moon elevation, %1<br>Station 1: %2 — Station 2: %3")
+                        .arg(SpanText(shown_.Request), StationText(shown_.Request.Stations[0]),
+                             StationText(shown_.Request.Stations[1])));
+    FillPlanChart(chart, shown_, size.width(), ChartExtra());
+    // The chart draws a solid line a segment at a time, which an SVG keeps as
+    // an element per segment: the curves are taken out here and drawn below,
+    // each as one line. Their series stay, empty, for the legend.
+    struct Curve {
+        QLineSeries* series;
+        QList<QPointF> points;
+    };
+    std::vector<Curve> curves;
+    for (QAbstractSeries* series : chart->series()) {
+        auto* line = qobject_cast<QLineSeries*>(series);
+        if (line != nullptr && line->count() > 2 && line->pen().style() == Qt::SolidLine) {
+            curves.push_back({line, line->points()});
+            line->clear();
+        }
+    }
+    const QRectF area(QPointF(0, 0), QSizeF(size));
+    chart->setGeometry(area);
+    chart->layout()->activate();
+    const auto draw = [&](QPainter& painter) {
+        scene.render(&painter, area, area);
+        painter.setClipRect(chart->plotArea());
+        for (const Curve& curve : curves) {
+            QPolygonF line;
+            line.reserve(curve.points.size());
+            for (const QPointF& p : curve.points) {
+                line.append(chart->mapToPosition(p, curve.series));
+            }
+            painter.setPen(curve.series->pen());
+            painter.drawPolyline(line);
+        }
+    };
+
+    const auto cannotWrite = [&path] { return InOutError("Cannot write " + path.toStdString()); };
+    if (std::string_view(format) == "SVG") {
         QSvgGenerator svg;
         svg.setFileName(path);
+        svg.setResolution(96); // a CSS pixel: the drawing shows at its size in pixels
         svg.setSize(size);
-        svg.setViewBox(QRect(QPoint(0, 0), size));
+        svg.setViewBox(area);
         svg.setTitle(QStringLiteral("Moon elevation"));
         svg.setDescription(chartView_->accessibleDescription());
         QPainter painter;
         if (!painter.begin(&svg)) {
-            throw InOutError("Cannot write " + path.toStdString());
+            throw cannotWrite();
         }
-        chartView_->render(&painter);
+        draw(painter);
         painter.end();
         if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0) {
-            throw InOutError("Cannot write " + path.toStdString());
+            throw cannotWrite();
         }
         return;
     }
-    if (!chartView_->grab().save(path, "PNG")) {
-        throw InOutError("Cannot write " + path.toStdString());
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    draw(painter);
+    painter.end();
+    if (!image.save(path, format)) {
+        throw cannotWrite();
     }
 }
 
@@ -900,17 +1278,64 @@ void PlannerWindow::SaveChartClick()
 {
     RunGuarded([&] {
         QString filter;
-        QString path =
-            QFileDialog::getSaveFileName(this, QStringLiteral("Save chart"), QStringLiteral("moon-chart.png"),
-                                         QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)"), &filter);
+        QString path = QFileDialog::getSaveFileName(
+            this, QStringLiteral("Save chart"), QStringLiteral("moon-chart.png"),
+            QStringLiteral("PNG image (*.png);;JPEG image (*.jpg *.jpeg);;SVG drawing (*.svg)"), &filter);
         if (path.isEmpty()) {
             return;
         }
         if (QFileInfo(path).suffix().isEmpty()) {
-            path += filter.contains(QStringLiteral("svg")) ? QStringLiteral(".svg") : QStringLiteral(".png");
+            path += filter.startsWith(QStringLiteral("SVG"))    ? QStringLiteral(".svg")
+                    : filter.startsWith(QStringLiteral("JPEG")) ? QStringLiteral(".jpg")
+                                                                : QStringLiteral(".png");
         }
-        SaveChart(path);
+        const std::optional<QSize> size = AskChartSize();
+        if (size) {
+            SaveChart(path, *size);
+        }
     });
+}
+
+// The size of the chart to save, pixels: the last one chosen, at first the
+// chart's on screen.
+std::optional<QSize> PlannerWindow::AskChartSize()
+{
+    QSettings settings = UserSettings();
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("chartSizeDialog"));
+    dialog.setWindowTitle(QStringLiteral("Chart size"));
+    const QSize shown = chartView_->size();
+    QSpinBox* spins[2] = {new QSpinBox, new QSpinBox};
+    const struct {
+        const char* name;
+        QString label;
+        QString key;
+        int value;
+    } fields[2] = {
+        {"chartWidth", QStringLiteral("Width:"), ChartWidthKey, shown.width()},
+        {"chartHeight", QStringLiteral("Height:"), ChartHeightKey, shown.height()},
+    };
+    auto* form = new QFormLayout;
+    for (std::size_t i = 0; i < 2; ++i) {
+        spins[i]->setObjectName(QString::fromLatin1(fields[i].name));
+        spins[i]->setRange(200, 8000);
+        spins[i]->setSuffix(QStringLiteral(" px"));
+        spins[i]->setValue(static_cast<int>(StoredNumber(settings, fields[i].key, fields[i].value)));
+        spins[i]->setAccessibleName(QStringLiteral("Chart %1 in pixels").arg(i == 0 ? "width" : "height"));
+        form->addRow(BuddyLabel(fields[i].label, spins[i]), spins[i]);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    settings.setValue(ChartWidthKey, spins[0]->value());
+    settings.setValue(ChartHeightKey, spins[1]->value());
+    return QSize(spins[0]->value(), spins[1]->value());
 }
 
 void PlannerWindow::SaveListClick()

@@ -1,15 +1,16 @@
 #pragma once
 
 #include <QFutureWatcher>
+#include <QSize>
 #include <QString>
 #include <array>
+#include <memory>
 #include <optional>
 
 #include "planner/core/CommonWindows.h"
 #include "platform/AppContext.h"
 #include "platform/Form.h"
 
-class QAbstractSeries;
 class QChart;
 class QChartView;
 class QComboBox;
@@ -20,6 +21,7 @@ class QPushButton;
 class QSpinBox;
 class QTableWidget;
 class QTimer;
+class OneLineLabel;
 class PlannerChartView;
 class PlannerDateEdit;
 
@@ -27,9 +29,13 @@ class PlannerDateEdit;
 // when the computation succeeded.
 struct PlannerResult {
     PlanRequest Request;
+    ConditionsSetup Setup; ///< the path conditions' frequency, beams and receivers
     Plan Content;
     QString Error;
 };
+
+// What the chart shows besides the Moon's elevation, on a second value axis.
+enum class PlannerChartExtra { None, Degradation, Polarisation };
 
 // The Planner window: a chart of the Moon's elevation at both stations over
 // the chosen days with the common windows shaded, and the list of those
@@ -55,12 +61,15 @@ public:
 
     QChart* Chart() const;
 
-    // The readout of the plotted sample nearest to utcSecond.
+    // The readout of the plotted sample nearest to utcSecond, and the cursor
+    // line on the chart at its time.
     void ShowReadoutAt(long long utcSecond);
 
-    // "Save chart…" and "Save list…" without their dialogs. The chart's format
-    // follows the suffix (.svg, otherwise PNG). Raise InOutError on failure.
-    void SaveChart(const QString& path) const;
+    // "Save chart…" and "Save list…" without their dialogs. The chart is drawn
+    // afresh at size (pixels; the view's size when not given), the stations in
+    // its title, in the format of the path's suffix: .png, .jpg or .jpeg, .svg.
+    // Raise InOutError on failure or another suffix.
+    void SaveChart(const QString& path, QSize size = {}) const;
     void SaveList(const QString& path) const;
 
     // Where the plotted UTC seconds lie on the chart's time axis (hours from
@@ -72,11 +81,15 @@ public:
     // chosen here against it (see OpeningModel).
     void FollowModel();
 
+    // What the chart shows besides the elevation, as chosen.
+    PlannerChartExtra ChartExtra() const;
+
     // The group of the window's settings in the user's configuration.
     static const QString SettingsGroup;
 
-    // The plot step, seconds.
-    static constexpr int PlotStepSeconds = 60;
+    // The plot step, seconds; the windows are searched from the plotted
+    // samples, with the command line's step.
+    static constexpr int PlotStepSeconds = ListSearchStepSeconds;
 
 signals:
     // A computation finished and its result is on screen.
@@ -89,6 +102,8 @@ private:
     void BuildChartView();
     void BuildTable();
     void LayOut();
+    ConditionsSetup SetupFromControls() const;
+    void AddSkedsTabsToPlan(QWidget* plan);
     void ReadSettings();
     void SaveSettings() const;
     void ConnectControls();
@@ -99,17 +114,14 @@ private:
     void ShowStatus();
     void RefuseDate(const QString& problem);
     void FillChart();
-    void ClearChart();
-    void Plot(QAbstractSeries* series); // added to the chart, on its axes
-    void AddCommonWindows();
-    void AddMinimumLines();
-    void AddElevationCurves();
     void AddNowLine();
+    void AddCursorLine();
     void DescribeChart();
     void FillTable();
     void UpdateNowLine();
     void UpdateStationsLabel();
     void SaveChartClick();
+    std::optional<QSize> AskChartSize();
     void SaveListClick();
 
     std::array<Station, 2> stations_{};
@@ -125,15 +137,22 @@ private:
     std::array<QDoubleSpinBox*, 2> minElevation_{};
     QComboBox* modelBox_ = nullptr;
     QDoubleSpinBox* frequencySpin_ = nullptr;
+    std::array<QDoubleSpinBox*, 2> beamwidth_{};
+    std::array<QDoubleSpinBox*, 2> receiver_{};
+    QComboBox* chartExtraBox_ = nullptr;
     QPushButton* saveChartButton_ = nullptr;
     QPushButton* saveListButton_ = nullptr;
     QLabel* stationsLabel_ = nullptr;
     QLabel* statusLabel_ = nullptr;
-    QLabel* readoutLabel_ = nullptr;
+    OneLineLabel* readoutLabel_ = nullptr;
     PlannerChartView* chartView_ = nullptr;
     QLineSeries* nowLine_ = nullptr;
+    QLineSeries* cursorLine_ = nullptr; // at the time of the readout
     QTableWidget* table_ = nullptr;
     QTimer* nowTimer_ = nullptr;
+    // Made by the first computation and used by one at a time (the sky map is
+    // read once); shared with it so that the window may go first.
+    std::shared_ptr<std::optional<ConditionsCalculator>> calculator_;
 };
 
 // Shows the one Planner window of parent (not null), creating it on first use

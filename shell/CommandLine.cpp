@@ -116,8 +116,11 @@ QString HelpText()
         "\n"
         "The right mouse button on the AZ/EL window opens its menu: the ephemeris\n"
         "model (Classic series or Precise (ERFA)), \"Rotator tracking...\" (the\n"
-        "antenna rotator on the Moon through Hamlib's rotctld) and \"Planner...\"\n"
-        "(the common Moon windows of the two stations over up to seven days).\n"
+        "antenna rotator on the Moon through Hamlib's rotctld), \"Planner...\"\n"
+        "(the common Moon windows of the two stations over up to seven days),\n"
+        "\"EME conditions...\" (sky temperature, degradation, echo spread and\n"
+        "polarisation offset of the path, live) and \"Radio Doppler...\" (the\n"
+        "transceiver kept on frequency through Hamlib's rigctld).\n"
         "\n"
         "Data files: EMEData.Dat holds the two stations, SNData.Dat the link\n"
         "parameters of the S/N calculator. Without --data-dir or --user-data they\n"
@@ -126,7 +129,8 @@ QString HelpText()
         "\n"
         "Settings file: ~/.config/Quelmar/Quelmar.conf (under $XDG_CONFIG_HOME when\n"
         "set) keeps what the windows remember: the AZ/EL window's model, the\n"
-        "rotator tracking window's daemon and rules.\n");
+        "rotator tracking window's daemon and rules, the Radio Doppler window's rig\n"
+        "and sked.\n");
 }
 
 QString VersionText()

@@ -8,8 +8,10 @@
 #include "azel/DERErid.h"
 #include "azel/core/StationFile.h"
 #include "common/TextFile.h"
+#include "conditions/ConditionsWindow.h"
 #include "planner/PlannerWindow.h"
 #include "print/EMEPrint.h"
+#include "radio/RadioDopplerWindow.h"
 #include "shell/QuelmarMain.h"
 #include "shell/Unit4.h"
 #include "snr/EME_SN.h"
@@ -30,6 +32,13 @@ void RegisterWindows(AppContext& context)
          }},
         {QStringLiteral("Planner…"), QStringLiteral("PlannerAction"),
          [](QWidget* parent, AppContext& windowContext) { ShowPlannerWindow(parent, windowContext); }},
+        {QStringLiteral("EME conditions…"), QStringLiteral("ConditionsAction"),
+         [](QWidget* parent, AppContext& windowContext) { ShowConditionsWindow(parent, windowContext); }},
+        {QStringLiteral("Radio Doppler…"), QStringLiteral("RadioDopplerAction"),
+         [](QWidget* parent, AppContext& windowContext) {
+             const RadioStationsSource stations = [&windowContext] { return StationsOf(windowContext.ephemeris); };
+             ShowRadioDopplerWindow(parent, stations, windowContext.model);
+         }},
     };
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 #include <exception>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -119,8 +120,9 @@ private:
         }
         w.MinSeparation = -Extreme(candidates, [](const Point& p) { return -p.Separation; });
 
-        const double middle = (static_cast<double>(w.StartSecond) + static_cast<double>(w.EndSecond)) / 2;
-        w.DistanceKm = SkyAt(middle).MoonDistanceKm;
+        ModelOptions options = request_.Options;
+        options.RangeRates = false;
+        w.DistanceKm = ComputeSky(options, MiddleInstant(w), request_.Stations).MoonDistanceKm;
         w.ExtraPathLossDb = ExtraPathLossDb(w.DistanceKm);
     }
 
@@ -172,6 +174,73 @@ std::vector<long long> Grid(const PlanRequest& request, int step)
     return seconds;
 }
 
+// Runs fill(begin, end) over [0, count): on two threads from ParallelSamples
+// on, each instant standing on its own (ComputeSky keeps no state), so a long
+// span takes half as long.
+void FillShared(std::size_t count, const std::function<void(std::size_t, std::size_t)>& fill)
+{
+    if (count < ParallelSamples || std::thread::hardware_concurrency() < 2) {
+        fill(0, count);
+        return;
+    }
+    const std::size_t half = count / 2;
+    std::exception_ptr failure;
+    std::thread other([&] {
+        try {
+            fill(half, count);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    try {
+        fill(0, half);
+    } catch (...) {
+        other.join();
+        throw;
+    }
+    other.join();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+// Each window's best degradations and MNR at its middle; known holds the
+// conditions already computed at some seconds (the plotted samples: from
+// knownStart every knownStep), which are taken as they are.
+void AddWindowConditions(std::vector<CommonWindow>& windows, const PlanRequest& request,
+                         const PreparedSetup& conditions, const std::vector<PlotSample>* known = nullptr,
+                         int knownStep = 1)
+{
+    const auto at = [&](long long second) {
+        if (known != nullptr && !known->empty()) {
+            const long long offset = second - known->front().Second;
+            const long long index = offset / knownStep;
+            if (offset >= 0 && offset % knownStep == 0 && index < static_cast<long long>(known->size())
+                && (*known)[static_cast<std::size_t>(index)].Second == second) {
+                return (*known)[static_cast<std::size_t>(index)].Conditions;
+            }
+        }
+        return ComputeInstantConditions(request.Options, InstantOfSecond(second), request.Stations, conditions);
+    };
+    for (CommonWindow& w : windows) {
+        const std::vector<long long> seconds = DegradationSeconds(w, request.StepSeconds);
+        std::vector<InstantConditions> values(seconds.size());
+        FillShared(seconds.size(), [&](std::size_t begin, std::size_t end) {
+            for (std::size_t k = begin; k < end; ++k) {
+                values[k] = at(seconds[k]);
+            }
+        });
+        for (std::size_t station = 0; station < 2; ++station) {
+            double best = values.front().DgrdDb[station];
+            for (const InstantConditions& v : values) {
+                best = std::max(best, v.DgrdDb[station]);
+            }
+            w.BestDgrdDb[station] = best;
+        }
+        w.MnrMidDb = ComputeInstantConditions(request.Options, MiddleInstant(w), request.Stations, conditions).MnrDb;
+    }
+}
+
 void ValidateStep(int step, const char* what)
 {
     if (step < 1 || step > MaxSearchStepSeconds) {
@@ -195,18 +264,25 @@ void ValidatePlanRequest(const PlanRequest& request)
     }
 }
 
-std::vector<CommonWindow> FindCommonWindows(const PlanRequest& request)
+std::vector<CommonWindow> FindCommonWindows(const PlanRequest& request, const PreparedSetup* conditions)
 {
     ValidatePlanRequest(request);
     const Searcher searcher(request);
-    std::vector<Point> coarse;
-    for (long long s : Grid(request, request.StepSeconds)) {
-        coarse.push_back(searcher.At(s));
+    const std::vector<long long> grid = Grid(request, request.StepSeconds);
+    std::vector<Point> coarse(grid.size());
+    FillShared(grid.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end; ++k) {
+            coarse[k] = searcher.At(grid[k]);
+        }
+    });
+    std::vector<CommonWindow> windows = searcher.Windows(coarse);
+    if (conditions != nullptr) {
+        AddWindowConditions(windows, request, *conditions);
     }
-    return searcher.Windows(coarse);
+    return windows;
 }
 
-Plan ComputePlan(const PlanRequest& request, int plotStepSeconds)
+Plan ComputePlan(const PlanRequest& request, int plotStepSeconds, const PreparedSetup* conditions)
 {
     ValidatePlanRequest(request);
     ValidateStep(plotStepSeconds, "the plot step");
@@ -216,6 +292,7 @@ Plan ComputePlan(const PlanRequest& request, int plotStepSeconds)
     Plan plan;
     plan.Samples.resize(grid.size());
     std::vector<Point> coarse(grid.size());
+    const bool geometric = !(request.Options.Refraction && request.Options.Model == EphemerisModel::Precise);
     const auto fill = [&](std::size_t begin, std::size_t end) {
         for (std::size_t k = begin; k < end; ++k) {
             const Sky sky = searcher.SkyAt(static_cast<double>(grid[k]), true);
@@ -227,35 +304,44 @@ Plan ComputePlan(const PlanRequest& request, int plotStepSeconds)
                 sample.RangeRateKmS[i] = sky.Stations[i].Moon.RangeRateKmS;
             }
             coarse[k] = Searcher::PointOf(grid[k], sky);
+            if (conditions != nullptr) {
+                const UtcInstant at = InstantOfSecond(grid[k]);
+                // Refraction moves the elevations plotted; the conditions need the geometric sky.
+                sample.Conditions =
+                    geometric ? ComputeInstantConditions(request.Options, at, request.Stations, sky, *conditions)
+                              : ComputeInstantConditions(request.Options, at, request.Stations, *conditions);
+            }
         }
     };
-    // Every instant stands on its own (ComputeSky keeps no state), so a long
-    // chart is split between two threads: the window waits half as long.
-    if (grid.size() >= ParallelSamples && std::thread::hardware_concurrency() >= 2) {
-        const std::size_t half = grid.size() / 2;
-        std::exception_ptr failure;
-        std::thread other([&] {
-            try {
-                fill(half, grid.size());
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        });
-        try {
-            fill(0, half);
-        } catch (...) {
-            other.join();
-            throw;
-        }
-        other.join();
-        if (failure) {
-            std::rethrow_exception(failure);
-        }
-    } else {
-        fill(0, grid.size());
-    }
+    FillShared(grid.size(), fill);
     plan.Windows = searcher.Windows(coarse);
+    if (conditions != nullptr) {
+        // The windows' sampled seconds are the plotted ones where both grids meet.
+        AddWindowConditions(plan.Windows, request, *conditions, &plan.Samples, plotStepSeconds);
+    }
     return plan;
+}
+
+std::vector<std::size_t> DrawnSamples(std::size_t sampleCount, int columns)
+{
+    std::vector<std::size_t> drawn;
+    const std::size_t steps = columns < 1 ? 0 : static_cast<std::size_t>(columns);
+    if (steps == 0 || sampleCount <= steps + 1) {
+        drawn.resize(sampleCount);
+        for (std::size_t i = 0; i < sampleCount; ++i) {
+            drawn[i] = i;
+        }
+        return drawn;
+    }
+    // A point at each column's edge: columns + 1 of them, distinct because
+    // the samples are more.
+    drawn.reserve(steps + 1);
+    const double last = static_cast<double>(sampleCount - 1);
+    for (std::size_t c = 0; c <= steps; ++c) {
+        drawn.push_back(
+            static_cast<std::size_t>(std::llround(last * static_cast<double>(c) / static_cast<double>(steps))));
+    }
+    return drawn;
 }
 
 double ExtraPathLossDb(double distanceKm)
@@ -274,6 +360,25 @@ double GeocentricSeparation(const Sky& sky)
     const double a = std::sin((d2 - d1) / 2) * std::sin((d2 - d1) / 2)
                      + std::cos(d1) * std::cos(d2) * std::sin(dh / 2) * std::sin(dh / 2);
     return 2 * std::asin(std::sqrt(std::clamp(a, 0.0, 1.0))) / rad;
+}
+
+std::vector<long long> DegradationSeconds(const CommonWindow& window, int stepSeconds)
+{
+    std::vector<long long> seconds{window.StartSecond};
+    const long long step = stepSeconds;
+    // The first whole multiple of the step after the start (seconds count from 0 upwards).
+    for (long long s = (window.StartSecond / step + 1) * step; s < window.EndSecond; s += step) {
+        seconds.push_back(s);
+    }
+    if (window.EndSecond != window.StartSecond) {
+        seconds.push_back(window.EndSecond);
+    }
+    return seconds;
+}
+
+UtcInstant MiddleInstant(const CommonWindow& window)
+{
+    return InstantAt((static_cast<double>(window.StartSecond) + static_cast<double>(window.EndSecond)) / 2);
 }
 
 UtcInstant InstantOfSecond(long long utcSecond)

@@ -1,6 +1,7 @@
 #include "planner/core/WindowsFormat.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <system_error>
 
@@ -11,14 +12,34 @@ std::string ExactNumber(double value)
     return r.ec == std::errc{} ? std::string(text, r.ptr) : std::string("null");
 }
 
+namespace {
+
+// A figure that may be missing: fallback for NaN.
+std::string Optional(double value, const char* fallback)
+{
+    return std::isnan(value) ? std::string(fallback) : ExactNumber(value);
+}
+
+} // namespace
+
+const char* CutWord(const CommonWindow& window)
+{
+    if (window.CutAtStart) {
+        return window.CutAtEnd ? "both" : "start";
+    }
+    return window.CutAtEnd ? "end" : "";
+}
+
 std::string FormatWindowsCsv(const std::vector<CommonWindow>& windows)
 {
     std::string out = std::string(WindowsCsvHeader) + "\n";
     for (const CommonWindow& w : windows) {
-        out += FormatUtcSecond(w.StartSecond) + ',' + FormatUtcSecond(w.EndSecond) + ',' + ExactNumber(w.DurationMinutes())
-               + ',' + ExactNumber(w.MaxMoonElevation[0]) + ',' + ExactNumber(w.MaxMoonElevation[1]) + ','
-               + ExactNumber(w.DistanceKm) + ',' + ExactNumber(w.ExtraPathLossDb) + ','
-               + ExactNumber(w.MinSeparation) + "\n";
+        out += FormatUtcSecond(w.StartSecond) + ',' + FormatUtcSecond(w.EndSecond) + ','
+               + ExactNumber(w.DurationMinutes()) + ',' + ExactNumber(w.MaxMoonElevation[0]) + ','
+               + ExactNumber(w.MaxMoonElevation[1]) + ',' + ExactNumber(w.DistanceKm) + ','
+               + ExactNumber(w.ExtraPathLossDb) + ',' + ExactNumber(w.MinSeparation) + ',' + CutWord(w) + ','
+               + Optional(w.BestDgrdDb[0], "") + ',' + Optional(w.BestDgrdDb[1], "") + ',' + Optional(w.MnrMidDb, "")
+               + "\n";
     }
     return out;
 }
@@ -38,7 +59,10 @@ std::string FormatWindowsJson(const std::vector<CommonWindow>& windows)
         out += "\"extra_path_loss_db\": " + ExactNumber(w.ExtraPathLossDb) + ", ";
         out += "\"min_separation\": " + ExactNumber(w.MinSeparation) + ", ";
         out += std::string("\"cut_at_start\": ") + (w.CutAtStart ? "true" : "false") + ", ";
-        out += std::string("\"cut_at_end\": ") + (w.CutAtEnd ? "true" : "false") + "}";
+        out += std::string("\"cut_at_end\": ") + (w.CutAtEnd ? "true" : "false") + ", ";
+        out += "\"best_dgrd_db1\": " + Optional(w.BestDgrdDb[0], "null") + ", ";
+        out += "\"best_dgrd_db2\": " + Optional(w.BestDgrdDb[1], "null") + ", ";
+        out += "\"mnr_mid_db\": " + Optional(w.MnrMidDb, "null") + "}";
     }
     out += windows.empty() ? "]\n" : "\n]\n";
     return out;

@@ -44,11 +44,11 @@ std::vector<std::string> TableCommands()
 // "quelmar-cli NAME" lines of the synopsis.
 std::vector<std::string> SynopsisCommands(const std::vector<std::string>& lines)
 {
-    const std::regex synopsis(R"(^\.B quelmar-cli ([a-z]+)$)");
+    const std::regex synopsis(R"(^\.B quelmar-cli ([a-z]+(\\-[a-z]+)*)$)");
     std::vector<std::string> names;
     for (const std::string& line : lines) {
         if (std::smatch m; std::regex_match(line, m, synopsis)) {
-            names.push_back(m[1]);
+            names.push_back(std::regex_replace(m[1].str(), std::regex(R"(\\-)"), "-"));
         }
     }
     return names;
@@ -57,7 +57,7 @@ std::vector<std::string> SynopsisCommands(const std::vector<std::string>& lines)
 // The tagged paragraphs (.TP, then .B NAME) of the COMMANDS section.
 std::vector<std::string> SectionCommands(const std::vector<std::string>& lines)
 {
-    const std::regex tag(R"(^\.B ([a-z]+)$)");
+    const std::regex tag(R"(^\.B ([a-z]+(\\-[a-z]+)*)$)");
     std::vector<std::string> names;
     bool inSection = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -65,7 +65,7 @@ std::vector<std::string> SectionCommands(const std::vector<std::string>& lines)
             inSection = lines[i] == ".SH COMMANDS";
         } else if (inSection && lines[i] == ".TP" && i + 1 < lines.size()) {
             if (std::smatch m; std::regex_match(lines[i + 1], m, tag)) {
-                names.push_back(m[1]);
+                names.push_back(std::regex_replace(m[1].str(), std::regex(R"(\\-)"), "-"));
             }
         }
     }

@@ -78,6 +78,12 @@ TEST(TrackCommandTest, UsageErrors)
         {{"track", "--rotctld", "h", "--model", "exact"}, "--model"},
         {{"track", "--rotctld", "h", "--station1", "XX99"}, "--station1"},
         {{"track", "--rotctld", "h", "--freq", "1296"}, "--freq: unknown option"},
+        {{"track", "--rotctld", "h", "--follow-wsjtx", "wsjtx.local"}, "--follow-wsjtx: \"wsjtx.local\" is not HOST:PORT"},
+        {{"track", "--rotctld", "h", "--interface", "lo"}, "--interface needs --follow-wsjtx"},
+        {{"track", "--rotctld", "h", "--move-seconds", "50-60"}, "--move-seconds: \"50-60\" is not A-B"},
+        {{"track", "--rotctld", "h", "--move-seconds", "12-13", "--period", "7.5"}, "--move-seconds: \"12-13\""},
+        {{"track", "--rotctld", "h", "--period", "0"}, "--period: \"0\" must be more than 0"},
+        {{"track", "--rotctld", "h", "--pending-periods", "-1"}, "--pending-periods: \"-1\" lies outside 0 to 1000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

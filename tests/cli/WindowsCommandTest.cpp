@@ -13,6 +13,7 @@
 
 #include "CliRun.h"
 #include "common/Calendar.h"
+#include "conditions/core/PathConditions.h"
 #include "planner/core/CommonWindows.h"
 #include "planner/core/WindowsFormat.h"
 
@@ -38,6 +39,7 @@ PlanRequest Request(int year, int month, int day, long long days, double min1, d
     r.MinElevation = {min1, min2};
     r.StartSecond = SecondOfDay(DayNumberFromCivil(year, month, day));
     r.SpanSeconds = days * 86400;
+    r.StepSeconds = ListSearchStepSeconds;
     return r;
 }
 
@@ -49,20 +51,31 @@ TEST(WindowsCommandTest, FormatsGiveTheCoreWindows)
         std::vector<std::string> args;
         PlanRequest request;
         const char* format;
+        ConditionsSetup setup;
     } const cases[] = {
-        {"csv, one minimum", Args({"--from", "2026-12-16", "--days", "3", "--min-elevation", "10", "--format", "csv"}),
-         Request(2026, 12, 16, 3, 10, 10), "csv"},
-        {"json, two minima", Args({"--from", "2026-12-16", "--days", "2", "--min-elevation1", "5", "--min-elevation2",
-                                   "-2.5", "--format", "json"}),
-         Request(2026, 12, 16, 2, 5, -2.5), "json"},
-        {"text, defaults: today and 7 days", Args({}), Request(2026, 12, 16, 7, 0, 0), "text"},
+        {"csv, one minimum, defaults: 144 MHz, 10 degrees, 50 K",
+         Args({"--from", "2026-12-16", "--days", "3", "--min-elevation", "10", "--format", "csv"}),
+         Request(2026, 12, 16, 3, 10, 10), "csv", ConditionsSetup{144, {StationSetup{10, 50}, StationSetup{10, 50}}}},
+        {"csv, beams and receivers of both",
+         Args(
+             {"--from", "2026-12-16", "--days", "1", "--freq", "1296", "--hpbw", "3", "--tr", "30", "--format", "csv"}),
+         Request(2026, 12, 16, 1, 0, 0), "csv", ConditionsSetup{1296, {StationSetup{3, 30}, StationSetup{3, 30}}}},
+        {"json, two minima, each station's beam and receiver",
+         Args({"--from", "2026-12-16", "--days", "2", "--min-elevation1", "5", "--min-elevation2", "-2.5", "--freq",
+               "432", "--hpbw", "12", "--hpbw2", "20", "--tr1", "60", "--tr2", "80", "--format", "json"}),
+         Request(2026, 12, 16, 2, 5, -2.5), "json", ConditionsSetup{432, {StationSetup{12, 60}, StationSetup{20, 80}}}},
+        {"text, defaults: today and 7 days", Args({}), Request(2026, 12, 16, 7, 0, 0), "text", ConditionsSetup{}},
     };
+    ConditionsCalculator calculator(TheSkyMap());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const CliResult result = sandbox.Run(c.args);
         EXPECT_EQ(0, result.Status) << result.Err;
         EXPECT_EQ("", result.Err);
-        const std::vector<CommonWindow> windows = FindCommonWindows(c.request);
+        const PreparedSetup prepared = calculator.Prepare(c.setup);
+        // The text shows no conditions.
+        const std::vector<CommonWindow> windows =
+            FindCommonWindows(c.request, std::string_view(c.format) == "text" ? nullptr : &prepared);
         ASSERT_FALSE(windows.empty());
         const std::string format = c.format;
         if (format == "csv") {
@@ -72,6 +85,7 @@ TEST(WindowsCommandTest, FormatsGiveTheCoreWindows)
             ASSERT_EQ(windows.size(), doc.size());
             EXPECT_EQ(FormatUtcSecond(windows[0].StartSecond), doc[0]["start"].get<std::string>());
             EXPECT_NEAR(windows[0].MaxMoonElevation[1], doc[0]["max_moon_el2"].get<double>(), 1e-12) << "deg";
+            EXPECT_EQ(windows[0].BestDgrdDb[1], doc[0]["best_dgrd_db2"].get<double>()) << "dB";
             EXPECT_EQ(FormatWindowsJson(windows), result.Out);
         } else {
             EXPECT_EQ(FormatWindowsText(windows), result.Out);
@@ -89,6 +103,13 @@ TEST(WindowsCommandTest, StartAtAnInstantCutsTheFirstWindow)
     ASSERT_FALSE(doc.empty());
     EXPECT_EQ("2026-12-16T20:00:00Z", doc[0]["start"].get<std::string>());
     EXPECT_TRUE(doc[0]["cut_at_start"].get<bool>());
+
+    const CliResult csv = sandbox.Run(Args({"--from", "2026-12-16T20:00:00Z", "--days", "1", "--format", "csv"}));
+    ASSERT_EQ(0, csv.Status) << csv.Err;
+    const std::size_t first = csv.Out.find('\n') + 1;
+    const std::string line = csv.Out.substr(first, csv.Out.find('\n', first) - first);
+    EXPECT_EQ(0u, line.rfind("2026-12-16T20:00:00Z,", 0)) << line;
+    EXPECT_NE(std::string::npos, line.find(",start,")) << line;
 }
 
 TEST(WindowsCommandTest, UsageErrors)
@@ -116,7 +137,10 @@ TEST(WindowsCommandTest, UsageErrors)
         {Args({"--from", "2026-02-29"}), "quelmar-cli: --from: \"2026-02-29\" is not a date of the calendar\n"},
         {Args({"--min-elevation", "5", "--min-elevation2", "10"}),
          "quelmar-cli: --min-elevation: give it alone or --min-elevation1/--min-elevation2, not both\n"},
-        {Args({"--freq", "1296"}), "quelmar-cli: --freq: unknown option\n"},
+        {Args({"--freq", "0.5"}), "quelmar-cli: --freq: \"0.5\" lies outside 1 to 300000 MHz (300 GHz)\n"},
+        {Args({"--hpbw", "0"}), "quelmar-cli: --hpbw: \"0\" must be more than 0 and at most 90 degrees\n"},
+        {Args({"--hpbw2", "90.5"}), "quelmar-cli: --hpbw2: \"90.5\" must be more than 0 and at most 90 degrees\n"},
+        {Args({"--tr1", "-1"}), "quelmar-cli: --tr1: \"-1\" is negative (kelvin, 0 or more)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -192,7 +216,9 @@ TEST_F(WindowsProcessTest, CsvOnStdout)
     const Result result = Run(Args({"--from", "2026-12-16", "--days", "2", "--format", "csv"}));
     EXPECT_EQ(0, result.Status);
     EXPECT_EQ("", result.Err);
-    EXPECT_EQ(FormatWindowsCsv(FindCommonWindows(Request(2026, 12, 16, 2, 0, 0))), result.Out);
+    ConditionsCalculator calculator(TheSkyMap());
+    const PreparedSetup defaults = calculator.Prepare(ConditionsSetup{});
+    EXPECT_EQ(FormatWindowsCsv(FindCommonWindows(Request(2026, 12, 16, 2, 0, 0), &defaults)), result.Out);
 }
 
 TEST_F(WindowsProcessTest, UsageErrorOnStderrWithStatusTwo)

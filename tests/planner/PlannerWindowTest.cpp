@@ -1,3 +1,8 @@
+#include <QTimer>
+#include <QPushButton>
+#include <QFileDialog>
+#include <QDialog>
+#include <QApplication>
 #include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
@@ -7,8 +12,12 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
+#include <QProcess>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -17,11 +26,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+#include <functional>
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "FakeClock.h"
 #include "QStringPrinter.h"
 #include "ScopedAppState.h"
+#include "WaitFor.h"
 #include "common/Calendar.h"
 #include "common/Errors.h"
 #include "ephemeris/Ephemeris.h"
@@ -39,8 +53,12 @@ class PlannerWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // The Planner keeps its settings for the user: a test's are its own.
+        // The Planner keeps its settings for the user: a test's are its own,
+        // in a folder of this process, apart from other window tests run at
+        // the same time.
         QStandardPaths::setTestModeEnabled(true);
+        static const QTemporaryDir settingsDir;
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
         QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quelmar"), QStringLiteral("Quelmar"))
             .remove(PlannerWindow::SettingsGroup);
         // 1 March 2025, 06:00 UTC, whatever the real time.
@@ -202,9 +220,8 @@ TEST_F(PlannerWindowTest, ReadoutShowsBothStationsAtThePointedTime)
     const QString text = window_->findChild<QLabel*>("readoutLabel")->text();
     EXPECT_TRUE(text.startsWith(QStringLiteral("2025-03-01 10:00 UTC"))) << text.toStdString();
     for (const StationSky& s : sky.Stations) {
-        EXPECT_TRUE(text.contains(QStringLiteral("azimuth %1°, elevation %2°")
-                                      .arg(s.Moon.Azimuth, 0, 'f', 1)
-                                      .arg(s.Moon.Elevation, 0, 'f', 1)))
+        EXPECT_TRUE(text.contains(
+            QStringLiteral("az %1°, el %2°").arg(s.Moon.Azimuth, 0, 'f', 1).arg(s.Moon.Elevation, 0, 'f', 1)))
             << text.toStdString();
     }
 }
@@ -254,10 +271,205 @@ TEST_F(PlannerWindowTest, ReadoutGivesDopplerWithThePreciseModel)
     const double r1 = sky.Stations[0].Moon.RangeRateKmS;
     const double r2 = sky.Stations[1].Moon.RangeRateKmS;
     const QString expected =
-        QStringLiteral("Doppler at 144.100 MHz: echo 1 %1, echo 2 %2, 1 to 2 %3")
+        QStringLiteral("Doppler 144.1 MHz: echo 1 %1, echo 2 %2, 1→2 %3")
             .arg(hz(DopplerEchoHz(144.1, r1)), hz(DopplerEchoHz(144.1, r2)), hz(DopplerBetweenHz(144.1, r1, r2)));
     const QString text = window_->findChild<QLabel*>("readoutLabel")->text();
     EXPECT_TRUE(text.endsWith(expected)) << text.toStdString() << "\n" << expected.toStdString();
+}
+
+// The readout is one line at the size the Planner opens with on a 1024×768
+// screen, with a precise Doppler at 10 GHz as well; it never moves the chart,
+// and a line on the chart marks its time. The series' readout ends with the
+// stations.
+TEST_F(PlannerWindowTest, ReadoutIsOneLineThatKeepsTheChartInPlace)
+{
+    window_->resize(984, 708);
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    auto* label = window_->findChild<QLabel*>("readoutLabel");
+    auto* view = window_->findChild<QWidget*>("chartView");
+    const auto cursor = [this]() -> QLineSeries* {
+        for (QAbstractSeries* s : window_->Chart()->series()) {
+            if (s->objectName() == QStringLiteral("cursor")) {
+                return qobject_cast<QLineSeries*>(s);
+            }
+        }
+        return nullptr;
+    };
+    const struct {
+        const char* name;
+        int model;
+        double mhz;
+    } cases[] = {{"series", 0, 1296}, {"precise at 10368 MHz", 1, 10368}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window_->findChild<QComboBox*>("modelBox")->setCurrentIndex(c.model);
+        window_->findChild<QDoubleSpinBox*>("frequencySpin")->setValue(c.mhz);
+        ASSERT_WITHIN(20000, !window_->Busy());
+        if (!window_->Shown().Error.isEmpty()) {
+            continue; // a build without the precise model
+        }
+        QApplication::processEvents();
+        const QRect chartBefore = view->geometry();
+        ASSERT_NE(nullptr, cursor());
+        EXPECT_FALSE(cursor()->isVisible()) << "no readout yet";
+
+        const long long second = window_->Shown().Request.StartSecond + 15 * 3600 + 10;
+        window_->ShowReadoutAt(second);
+        QApplication::processEvents();
+        const QString text = label->text();
+        EXPECT_FALSE(text.contains(QLatin1Char(10)));
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(text), label->contentsRect().width()) << text.toStdString();
+        EXPECT_EQ(chartBefore, view->geometry()) << "the chart moved";
+        EXPECT_EQ(text, label->accessibleName());
+        if (c.model == 0) {
+            EXPECT_TRUE(text.endsWith(QStringLiteral("°"))) << text.toStdString();
+        } else {
+            EXPECT_TRUE(text.contains(QStringLiteral("Doppler 10368 MHz: "))) << text.toStdString();
+        }
+
+        QLineSeries* line = cursor();
+        ASSERT_NE(nullptr, line);
+        EXPECT_TRUE(line->isVisible());
+        ASSERT_EQ(2, line->count());
+        EXPECT_NEAR(15.0, line->at(0).x(), 1e-9) << "hours: the sample read out";
+        EXPECT_NEAR(15.0, line->at(1).x(), 1e-9) << "hours";
+        for (QLegendMarker* marker : window_->Chart()->legend()->markers(line)) {
+            EXPECT_FALSE(marker->isVisible()) << "the cursor has no legend entry";
+        }
+    }
+}
+
+// The legend draws each line as the chart does, so a dashed minimum and the
+// solid curve of the same station's colour tell apart there too, and names
+// them apart.
+TEST_F(PlannerWindowTest, LegendTellsMinimaFromCurves)
+{
+    QLegend* legend = window_->Chart()->legend();
+    EXPECT_EQ(QLegend::MarkerShapeFromSeries, legend->markerShape());
+    const struct {
+        const char* objectName;
+        Qt::PenStyle style;
+        const char* label;
+    } lines[] = {
+        {"minimum1", Qt::DashLine, "Minimum 1: 0.0°"},
+        {"minimum2", Qt::DashLine, "Minimum 2: 0.0°"},
+        {"elevation1", Qt::SolidLine, "Moon at station 1"},
+        {"elevation2", Qt::SolidLine, "Moon at station 2"},
+    };
+    for (const auto& line : lines) {
+        SCOPED_TRACE(line.objectName);
+        QLineSeries* series = nullptr;
+        for (QAbstractSeries* s : window_->Chart()->series()) {
+            if (s->objectName() == QString::fromLatin1(line.objectName)) {
+                series = qobject_cast<QLineSeries*>(s);
+            }
+        }
+        ASSERT_NE(nullptr, series);
+        EXPECT_EQ(line.style, series->pen().style());
+        const QList<QLegendMarker*> markers = legend->markers(series);
+        ASSERT_EQ(1, markers.size());
+        EXPECT_EQ(QLegend::MarkerShapeDefault, markers[0]->shape()) << "the legend's shape: drawn as the line";
+        EXPECT_EQ(QString::fromUtf8(line.label), markers[0]->label());
+    }
+}
+
+// The chart's further curves, on their own value axis, are the conditions
+// core's figures at the plotted instants, at the Planner's frequency, beams
+// and receivers; the list gives each window's.
+TEST_F(PlannerWindowTest, ConditionCurvesAreTheConditionsCoreFigures)
+{
+    window_->findChild<QDoubleSpinBox*>("frequencySpin")->setValue(432);
+    window_->findChild<QDoubleSpinBox*>("beamwidth1")->setValue(12);
+    window_->findChild<QDoubleSpinBox*>("beamwidth2")->setValue(25);
+    window_->findChild<QDoubleSpinBox*>("receiver1")->setValue(40);
+    window_->findChild<QDoubleSpinBox*>("receiver2")->setValue(150);
+    Settle();
+    ConditionsSetup setup;
+    setup.FrequencyMHz = 432;
+    setup.Stations = {StationSetup{12, 40}, StationSetup{25, 150}};
+    ConditionsCalculator calculator(TheSkyMap());
+    const auto series = [this](const char* name) -> QLineSeries* {
+        for (QAbstractSeries* s : window_->Chart()->series()) {
+            if (s->objectName() == QLatin1String(name)) {
+                return qobject_cast<QLineSeries*>(s);
+            }
+        }
+        return nullptr;
+    };
+    auto* choice = window_->findChild<QComboBox*>("chartExtraBox");
+    ASSERT_NE(nullptr, choice);
+    EXPECT_EQ(nullptr, series("dgrd1")) << "elevation only at first";
+
+    const struct {
+        const char* name;
+        PlannerChartExtra extra;
+        std::vector<const char*> curves;
+        std::function<double(const PathConditions&, std::size_t curve)> figure;
+    } cases[] = {
+        {"degradation",
+         PlannerChartExtra::Degradation,
+         {"dgrd1", "dgrd2"},
+         [](const PathConditions& c, std::size_t i) { return c.Stations[i].DgrdDb; }},
+        {"polarisation",
+         PlannerChartExtra::Polarisation,
+         {"polOffset", "mnr"},
+         [](const PathConditions& c, std::size_t i) { return i == 0 ? c.PolOffsetDeg : c.MnrDb; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        choice->setCurrentIndex(choice->findData(static_cast<int>(c.extra)));
+        EXPECT_EQ(c.extra, window_->ChartExtra());
+        for (std::size_t k = 0; k < c.curves.size(); ++k) {
+            SCOPED_TRACE(c.curves[k]);
+            QLineSeries* curve = series(c.curves[k]);
+            ASSERT_NE(nullptr, curve);
+            ASSERT_EQ(2 * 24 * 60 + 1, curve->count());
+            // On a value axis of its own, on the right.
+            QAbstractAxis* valueAxis = nullptr;
+            for (QAbstractAxis* axis : curve->attachedAxes()) {
+                if (axis->orientation() == Qt::Vertical) {
+                    EXPECT_EQ(nullptr, valueAxis) << "one value axis";
+                    valueAxis = axis;
+                }
+            }
+            ASSERT_NE(nullptr, valueAxis);
+            EXPECT_EQ(Qt::AlignRight, valueAxis->alignment());
+            for (int i : {0, 1, 600, 1999, curve->count() - 1}) {
+                SCOPED_TRACE(i);
+                const QPointF p = curve->at(i);
+                const long long second = window_->AxisSecond(p.x());
+                const PathConditions expected = calculator.Compute({}, InstantOfSecond(second), Stations, setup);
+                EXPECT_DOUBLE_EQ(c.figure(expected, k), p.y());
+            }
+        }
+    }
+    choice->setCurrentIndex(choice->findData(static_cast<int>(PlannerChartExtra::None)));
+    EXPECT_EQ(nullptr, series("dgrd1"));
+    EXPECT_EQ(nullptr, series("mnr"));
+
+    // The list: each window's best degradation and MNR at its middle.
+    auto* table = window_->findChild<QTableWidget*>("windowsTable");
+    const std::vector<CommonWindow>& windows = window_->Shown().Content.Windows;
+    ASSERT_FALSE(windows.empty());
+    ASSERT_EQ(11, table->columnCount());
+    EXPECT_EQ(QStringLiteral("Best Dgrd 1 (dB)"), table->horizontalHeaderItem(8)->text());
+    EXPECT_EQ(QStringLiteral("MNR mid (dB)"), table->horizontalHeaderItem(10)->text());
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const CommonWindow& w = windows[static_cast<std::size_t>(row)];
+        EXPECT_EQ(QString::number(w.BestDgrdDb[0], 'f', 1), table->item(row, 8)->text()) << row;
+        EXPECT_EQ(QString::number(w.BestDgrdDb[1], 'f', 1), table->item(row, 9)->text()) << row;
+        EXPECT_EQ(QString::number(w.MnrMidDb, 'f', 1), table->item(row, 10)->text()) << row;
+        EXPECT_FALSE(std::isnan(w.BestDgrdDb[0]));
+    }
+    // A screen reader hears them with the chart.
+    const QString description = window_->findChild<QWidget*>("chartView")->accessibleDescription();
+    const CommonWindow& first = windows.front();
+    EXPECT_TRUE(description.contains(QStringLiteral("best Dgrd %1 dB and %2 dB, MNR %3 dB at the middle")
+                                         .arg(first.BestDgrdDb[0], 0, 'f', 1)
+                                         .arg(first.BestDgrdDb[1], 0, 'f', 1)
+                                         .arg(first.MnrMidDb, 0, 'f', 1)))
+        << description.toStdString();
 }
 
 // What the user sets in the Planner is there in the next one.
@@ -268,9 +480,20 @@ TEST_F(PlannerWindowTest, NewPlannerRestoresItsSettings)
     window_->findChild<QDoubleSpinBox*>("minElevation2")->setValue(12);
     window_->findChild<QDoubleSpinBox*>("frequencySpin")->setValue(144.1);
     window_->findChild<QComboBox*>("modelBox")->setCurrentIndex(1);
+    window_->findChild<QDoubleSpinBox*>("beamwidth1")->setValue(3.5);
+    window_->findChild<QDoubleSpinBox*>("beamwidth2")->setValue(17);
+    window_->findChild<QDoubleSpinBox*>("receiver1")->setValue(35);
+    window_->findChild<QDoubleSpinBox*>("receiver2")->setValue(210);
+    auto* choice = window_->findChild<QComboBox*>("chartExtraBox");
+    choice->setCurrentIndex(choice->findData(static_cast<int>(PlannerChartExtra::Polarisation)));
     Settle();
 
     PlannerWindow again(nullptr, saved_.Context());
+    EXPECT_EQ(PlannerChartExtra::Polarisation, again.ChartExtra());
+    EXPECT_DOUBLE_EQ(3.5, again.findChild<QDoubleSpinBox*>("beamwidth1")->value());
+    EXPECT_DOUBLE_EQ(17, again.findChild<QDoubleSpinBox*>("beamwidth2")->value());
+    EXPECT_DOUBLE_EQ(35, again.findChild<QDoubleSpinBox*>("receiver1")->value());
+    EXPECT_DOUBLE_EQ(210, again.findChild<QDoubleSpinBox*>("receiver2")->value());
     EXPECT_EQ(5, again.findChild<QSpinBox*>("daysSpin")->value());
     EXPECT_DOUBLE_EQ(3.5, again.findChild<QDoubleSpinBox*>("minElevation1")->value());
     EXPECT_DOUBLE_EQ(12, again.findChild<QDoubleSpinBox*>("minElevation2")->value());
@@ -279,6 +502,9 @@ TEST_F(PlannerWindowTest, NewPlannerRestoresItsSettings)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !again.Busy(); }, 20000));
     EXPECT_EQ(5 * 86400, again.Shown().Request.SpanSeconds);
     EXPECT_EQ(EphemerisModel::Precise, again.Shown().Request.Options.Model);
+    EXPECT_DOUBLE_EQ(3.5, again.Shown().Setup.Stations[0].BeamwidthDeg);
+    EXPECT_DOUBLE_EQ(210, again.Shown().Setup.Stations[1].ReceiverK);
+    EXPECT_DOUBLE_EQ(144.1, again.Shown().Setup.FrequencyMHz);
 }
 
 // A new Planner shows the AZ/EL window's model; one chosen here holds until
@@ -367,6 +593,203 @@ TEST_F(PlannerWindowTest, SavesChartAndList)
     EXPECT_THROW(window_->SaveList(nowhere + ".csv"), InOutError);
     EXPECT_THROW(window_->SaveChart(nowhere + ".png"), InOutError);
     EXPECT_THROW(window_->SaveChart(nowhere + ".svg"), InOutError);
+}
+
+// "Save chart…" writes the format of the name's extension at the chosen size,
+// both stations in the title; a week's SVG draws a point per pixel column,
+// not one per plotted minute.
+TEST_F(PlannerWindowTest, SavedChartTakesFormatAndSizeChosen)
+{
+    window_->findChild<QSpinBox*>("daysSpin")->setValue(7);
+    ASSERT_WITHIN(20000, !window_->Busy());
+    ASSERT_EQ(7 * 86400, window_->Shown().Request.SpanSeconds);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QSize chosen(1280, 720);
+
+    const struct {
+        const char* file;
+        const char* format; // as the image reader finds it in the file
+    } images[] = {{"chart.png", "png"}, {"chart.JPG", "jpeg"}, {"chart.jpeg", "jpeg"}};
+    for (const auto& c : images) {
+        SCOPED_TRACE(c.file);
+        const QString path = dir.filePath(c.file);
+        window_->SaveChart(path, chosen);
+        QImageReader reader(path);
+        EXPECT_EQ(QByteArray(c.format), reader.format());
+        const QImage image = reader.read();
+        EXPECT_EQ(chosen, image.size());
+        // Drawn, not blank: both curves' colours are in it.
+        for (const QColor& curve : {Elevation(1)->pen().color(), Elevation(2)->pen().color()}) {
+            int near = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    near += std::abs(c.red() - curve.red()) + std::abs(c.green() - curve.green())
+                                + std::abs(c.blue() - curve.blue())
+                            < 60;
+                }
+            }
+            EXPECT_GT(near, chosen.width() / 4) << "pixels of " << curve.name().toStdString();
+        }
+    }
+
+    const QString svg = dir.filePath("week.svg");
+    window_->SaveChart(svg, chosen);
+    QFile file(svg);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    EXPECT_LT(content.size(), 300 * 1024) << "bytes";
+    QSvgRenderer renderer(content);
+    ASSERT_TRUE(renderer.isValid());
+    EXPECT_EQ(QRect(QPoint(0, 0), chosen), renderer.viewBox());
+    // One element per curve, not one per segment.
+    EXPECT_LT(content.count("<polyline"), 100);
+    for (const QString& station :
+         {QStringLiteral("50.0000° N, 10.0000° E"), QStringLiteral("42.4000° N, 71.1000° W")}) {
+        EXPECT_TRUE(QString::fromUtf8(content).contains(station)) << station.toStdString();
+    }
+    // The data stay whole: the window still plots and reads every minute.
+    ASSERT_NE(nullptr, Elevation(1));
+    EXPECT_EQ(7 * 24 * 60 + 1, Elevation(1)->count());
+
+    EXPECT_THROW(window_->SaveChart(dir.filePath("chart.bmpx"), chosen), InOutError) << "no such format";
+}
+
+// Answers the next modal dialog once it is open: action gets it.
+void WhenModalOpens(std::function<void(QWidget*)> action)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            action(modal);
+        }
+    });
+    timer->start();
+}
+
+// "Save chart…" asks for the file, then for the size, which it remembers; a
+// name without suffix takes the chosen type's.
+TEST_F(PlannerWindowTest, SaveChartButtonAsksForFileAndSize)
+{
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto choose = [&](const QString& name, std::optional<QSize> size) {
+        const QString path = dir.filePath(name);
+        WhenModalOpens([this, path, size](QWidget* modal) {
+            auto* files = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(nullptr, files) << modal->metaObject()->className();
+            files->selectNameFilter(QStringLiteral("JPEG image (*.jpg *.jpeg)"));
+            files->selectFile(path);
+            WhenModalOpens([this, size](QWidget* sizes) {
+                ASSERT_EQ(QStringLiteral("chartSizeDialog"), sizes->objectName());
+                auto* width = sizes->findChild<QSpinBox*>("chartWidth");
+                auto* height = sizes->findChild<QSpinBox*>("chartHeight");
+                ASSERT_NE(nullptr, width);
+                ASSERT_NE(nullptr, height);
+                EXPECT_FALSE(width->accessibleName().isEmpty());
+                EXPECT_FALSE(height->accessibleName().isEmpty());
+                if (!size) {
+                    qobject_cast<QDialog*>(sizes)->reject();
+                    return;
+                }
+                EXPECT_EQ(window_->findChild<QWidget*>("chartView")->size(), QSize(width->value(), height->value()))
+                    << "at first the size on screen";
+                width->setValue(size->width());
+                height->setValue(size->height());
+                qobject_cast<QDialog*>(sizes)->accept();
+            });
+            static_cast<QDialog*>(files)->accept();
+        });
+        window_->findChild<QPushButton*>("saveChartButton")->click();
+    };
+
+    choose(QStringLiteral("drawn"), QSize(900, 500));
+    QImageReader reader(dir.filePath("drawn.jpg"));
+    EXPECT_EQ(QByteArray("jpeg"), reader.format());
+    EXPECT_EQ(QSize(900, 500), reader.size());
+
+    // Cancelled at the size: nothing written.
+    choose(QStringLiteral("again.png"), std::nullopt);
+    EXPECT_FALSE(QFile::exists(dir.filePath("again.png")));
+    EXPECT_EQ(900, QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quelmar"),
+                             QStringLiteral("Quelmar"))
+                       .value("Planner/ChartWidth")
+                       .toInt());
+}
+
+// "Save list…" writes what `quelmar-cli windows --format csv` prints for the
+// same stations, span, minima and model, byte for byte.
+TEST_F(PlannerWindowTest, SavedListIsTheCommandLineCsv)
+{
+    struct Controls {
+        QDate date;
+        int days;
+        std::array<double, 2> minima;            // degrees
+        int model;                               // 0 series, 1 precise
+        double frequency = 1296;                 // MHz
+        std::array<double, 2> beams{10, 10};     // degrees
+        std::array<double, 2> receivers{50, 50}; // K
+    };
+    struct Case {
+        const char* name;
+        Controls set;
+        QStringList args;
+    } const cases[] = {
+        {"a week, horizon",
+         {QDate(2025, 3, 1), 7, {0, 0}, 0},
+         {"--from", "2025-03-01", "--days", "7", "--freq", "1296"}},
+        {"two days, minima apart",
+         {QDate(2026, 12, 16), 2, {12.5, -2}, 0},
+         {"--from", "2026-12-16", "--days", "2", "--min-elevation1", "12.5", "--min-elevation2", "-2", "--freq",
+          "1296"}},
+        {"minima grazed: a window of under two minutes",
+         {QDate(2025, 6, 10), 3, {8, 7.5}, 0},
+         {"--from", "2025-06-10", "--days", "3", "--min-elevation1", "8", "--min-elevation2", "7.5", "--freq", "1296"}},
+        {"precise model, beams and receivers of each station",
+         {QDate(2025, 3, 1), 1, {5, 5}, 1, 432, {12, 20.5}, {60, 80}},
+         {"--from", "2025-03-01", "--days", "1", "--min-elevation", "5", "--model", "precise", "--freq", "432",
+          "--hpbw1", "12", "--hpbw2", "20.5", "--tr1", "60", "--tr2", "80"}},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window_->findChild<QDateEdit*>("dateEdit")->setDate(c.set.date);
+        window_->findChild<QSpinBox*>("daysSpin")->setValue(c.set.days);
+        window_->findChild<QDoubleSpinBox*>("minElevation1")->setValue(c.set.minima[0]);
+        window_->findChild<QDoubleSpinBox*>("minElevation2")->setValue(c.set.minima[1]);
+        window_->findChild<QComboBox*>("modelBox")->setCurrentIndex(c.set.model);
+        window_->findChild<QDoubleSpinBox*>("frequencySpin")->setValue(c.set.frequency);
+        for (int i = 0; i < 2; ++i) {
+            window_->findChild<QDoubleSpinBox*>(QStringLiteral("beamwidth%1").arg(i + 1))->setValue(c.set.beams[i]);
+            window_->findChild<QDoubleSpinBox*>(QStringLiteral("receiver%1").arg(i + 1))->setValue(c.set.receivers[i]);
+        }
+        ASSERT_WITHIN(60000, !window_->Busy());
+        if (!window_->Shown().Error.isEmpty()) {
+            continue; // a build without the precise model
+        }
+        const QString path = dir.filePath("windows.csv");
+        window_->SaveList(path);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray saved = file.readAll();
+
+        QProcess cli;
+        cli.setWorkingDirectory(dir.path());
+        cli.start(QStringLiteral(QUELMAR_CLI_PATH),
+                  QStringList{"windows", "--station1", "50N,10E", "--station2", "42.4N,71.1W", "--format", "csv"}
+                      + c.args);
+        ASSERT_TRUE(cli.waitForFinished(60000));
+        ASSERT_EQ(0, cli.exitCode()) << cli.readAllStandardError().toStdString();
+        EXPECT_GT(saved.count('\n'), 1) << "no window to compare";
+        EXPECT_EQ(cli.readAllStandardOutput().toStdString(), saved.toStdString());
+    }
 }
 
 } // namespace

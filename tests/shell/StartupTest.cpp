@@ -18,6 +18,7 @@
 #include <ostream>
 
 #include "azel/DERErid.h"
+#include "conditions/ConditionsWindow.h"
 #include "planner/PlannerWindow.h"
 #include "platform/Clock.h"
 #include "platform/ErrorBox.h"
@@ -30,6 +31,7 @@
 #include "shell/Startup.h"
 #include "shell/Unit4.h"
 #include "snr/EME_SN.h"
+#include "radio/RadioDopplerWindow.h"
 #include "tracking/TrackingWindow.h"
 
 #include "FakeClock.h"
@@ -149,12 +151,21 @@ TEST_F(StartupTest, AzElMenuOpensTheProgramsOtherWindows)
     for (const QAction* action : menu->actions()) {
         texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
     }
-    EXPECT_EQ(QStringList({"Classic series", "Precise (ERFA)", "-", "Rotator tracking…", "Planner…"}), texts);
+    EXPECT_EQ(QStringList({"Classic series", "Precise (ERFA)", "-", "Rotator tracking…", "Planner…", "EME conditions…",
+                           "Radio Doppler…"}),
+              texts);
 
     for (int time = 0; time < 2; ++time) {
         SCOPED_TRACE(time);
         Form2->findChild<QAction*>(QStringLiteral("PlannerAction"))->trigger();
         Form2->findChild<QAction*>(QStringLiteral("RotatorTrackingAction"))->trigger();
+        Form2->findChild<QAction*>(QStringLiteral("ConditionsAction"))->trigger();
+        const QList<ConditionsWindow*> conditions =
+            Form2->findChildren<ConditionsWindow*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(1, conditions.size());
+        EXPECT_TRUE(conditions[0]->isVisible());
+        EXPECT_EQ(&saved_.Context(), &conditions[0]->Context());
+        Form2->findChild<QAction*>(QStringLiteral("RadioDopplerAction"))->trigger();
         const QList<PlannerWindow*> planners =
             Form2->findChildren<PlannerWindow*>(QString(), Qt::FindDirectChildrenOnly);
         ASSERT_EQ(1, planners.size());
@@ -164,6 +175,10 @@ TEST_F(StartupTest, AzElMenuOpensTheProgramsOtherWindows)
             Form2->findChildren<TrackingWindow*>(QString(), Qt::FindDirectChildrenOnly);
         ASSERT_EQ(1, trackers.size());
         EXPECT_TRUE(trackers[0]->isVisible());
+        const QList<RadioDopplerWindow*> radios =
+            Form2->findChildren<RadioDopplerWindow*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(1, radios.size());
+        EXPECT_TRUE(radios[0]->isVisible());
     }
     ASSERT_WITHIN(5000, !Form2->findChild<PlannerWindow*>()->Busy());
 }

@@ -1,7 +1,9 @@
 // Entry point of every test that creates widgets: the offscreen platform is
 // chosen before QApplication exists, so no test needs a display.
 #include <QApplication>
+#include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
@@ -10,6 +12,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // Settings and other per-user files go to Qt's test locations, never the user's own.
     QStandardPaths::setTestModeEnabled(true);
+    // Test programs run side by side: each keeps its settings in a folder of its own.
+    const QTemporaryDir settings;
+    if (!settings.isValid())
+        return 1;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,33 +1,11 @@
 #pragma once
 
+#include "hamlib/core/DaemonConnection.h"
 #include "tracking/core/RotctldProtocol.h"
 
 #include <functional>
 #include <optional>
 #include <string>
-
-// Waking a waiting thread. A pipe: Request() writes a byte (safe inside a
-// signal handler), and every wait of the client and the session polls its
-// read end beside the socket, so a stop ends a wait at once and no wait
-// spins.
-class StopSignal {
-public:
-    StopSignal();
-    ~StopSignal();
-    StopSignal(const StopSignal&) = delete;
-    StopSignal& operator=(const StopSignal&) = delete;
-
-    void Request() noexcept;
-    bool Requested() const noexcept;
-    // The descriptor that becomes readable on Request().
-    int Descriptor() const noexcept { return read_; }
-    // Sleeps up to `seconds`; false when a stop was requested.
-    bool Wait(double seconds) const;
-
-private:
-    int read_ = -1;
-    int write_ = -1;
-};
 
 // A connection to a rotator, as the session uses it.
 class RotatorLink {
@@ -47,11 +25,6 @@ public:
     virtual void Close() = 0;
 };
 
-struct ClientTimeouts {
-    double ConnectSeconds = 5; ///< for the TCP connection to be made
-    double ReplySeconds = 5;   ///< for a complete reply to one command
-};
-
 // The daemon over TCP, with blocking calls bounded by the timeouts.
 class RotctldClient final : public RotatorLink {
 public:
@@ -59,24 +32,15 @@ public:
     RotctldClient(std::string host, int port, ClientTimeouts timeouts, const StopSignal* stop);
     ~RotctldClient() override;
 
-    std::string Name() const override;
+    std::string Name() const override { return connection_.Name(); }
     bool Open(std::string& error) override;
-    bool IsOpen() const override { return socket_ >= 0; }
+    bool IsOpen() const override { return connection_.IsOpen(); }
     std::optional<RotatorReply> Exchange(const RotatorCommand& command, std::string& error,
                                          bool interruptible) override;
     void Close() override;
 
 private:
-    class ExchangeWait;
-    bool TryAddress(const void* address, unsigned addressLength, int family, std::string& error);
-    bool Send(const RotatorCommand& command, ExchangeWait& wait, std::string& error);
-    std::optional<RotatorReply> Receive(const RotatorCommand& command, ExchangeWait& wait, std::string& error);
-
-    std::string host_;
-    int port_;
-    ClientTimeouts timeouts_;
-    const StopSignal* stop_;
-    int socket_ = -1;
+    DaemonConnection connection_;
     ReplyAssembler assembler_;
 };
 
@@ -100,11 +64,9 @@ private:
     AzEl position_;
 };
 
-// "host:port" -> host and port; a bare host gets the default port. An IPv6
-// address is written in brackets ("[::1]:4533"). Nothing for an empty host
-// or a port outside 1 to 65535.
-struct HostAndPort {
-    std::string Host;
-    int Port = DefaultRotctldPort;
-};
-std::optional<HostAndPort> ParseHostAndPort(const std::string& text);
+// "host:port" -> host and port, the rotator daemon's port when none is given
+// (ParseDaemonAddress).
+inline std::optional<HostAndPort> ParseHostAndPort(const std::string& text)
+{
+    return ParseDaemonAddress(text, DefaultRotctldPort);
+}

@@ -1,5 +1,7 @@
 #include "tracking/core/RotctldProtocol.h"
 
+#include "hamlib/core/HamlibStatus.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -139,34 +141,7 @@ std::string EncodeCommand(const RotatorCommand& command)
 
 std::string StatusMeaning(int code)
 {
-    // The daemon's error numbers, as negative status codes.
-    static constexpr std::array<std::string_view, 21> meanings = {
-        "success",
-        "invalid parameter",
-        "invalid configuration",
-        "out of memory",
-        "function not implemented",
-        "communication with the rotator timed out",
-        "input/output error",
-        "internal error of the daemon",
-        "protocol error between the daemon and the rotator",
-        "command rejected by the rotator",
-        "command performed, but an argument was truncated",
-        "function not available",
-        "target not available",
-        "error talking on the bus",
-        "collision on the bus",
-        "invalid argument or handle",
-        "invalid target",
-        "argument out of range",
-        "function deprecated",
-        "security error",
-        "rotator is not powered on",
-    };
-    const int index = code < 0 ? -code : code;
-    if (index < static_cast<int>(meanings.size()))
-        return std::string(meanings[static_cast<std::size_t>(index)]);
-    return "unknown error " + std::to_string(code);
+    return HamlibStatusMeaning(code, "rotator");
 }
 
 void ReplyAssembler::Start(CommandKind command)

@@ -257,7 +257,7 @@ std::optional<RotatorCommand> Tracker::Tick(double nowSeconds, const AzEl& moon)
         const AzEl from = present.value_or(*target);
         const bool needed = !present || PointingDistance(*target, from, limits_->AzimuthOnly) > settings_.DeadbandDeg;
         const bool rewrap = unwind && present && std::abs(target->Azimuth - present->Azimuth) > 180;
-        if (needed || rewrap) {
+        if ((needed || rewrap) && (!gate_ || gate_(nowSeconds))) {
             if (rewrap)
                 Emit(TrackerEventKind::Unwinding, "Moon below the horizon: unwinding from az " +
                                                       FormatDegrees(present->Azimuth) + " to az " +

@@ -2,9 +2,11 @@
 
 #include "tracking/core/RotctldProtocol.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The rules that point a rotator at the Moon, free of I/O. The caller hands
@@ -123,6 +125,12 @@ public:
     void Follow();
     std::optional<AzEl> Held() const { return held_; }
 
+    // Consulted at a tick that wants a move (`nowSeconds` as the tick's):
+    // false keeps the move pending, to be asked again at the next tick, so
+    // that the rotator moves only when the gate allows (the quiet seconds
+    // of a digital mode's period). None: every move goes at once.
+    void SetMoveGate(std::function<bool(double nowSeconds)> gate) { gate_ = std::move(gate); }
+
     // The events since the last call, oldest first.
     std::vector<TrackerEvent> TakeEvents();
 
@@ -166,6 +174,7 @@ private:
     std::optional<AzEl> held_;        // the user's own position, followed instead of the Moon
     double moveTime_ = 0;
     AzEl lastMoon_;
+    std::function<bool(double)> gate_; // when moves may go; none: always
     std::vector<TrackerEvent> events_;
 };
 

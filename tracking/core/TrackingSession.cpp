@@ -1,5 +1,7 @@
 #include "tracking/core/TrackingSession.h"
 
+#include "hamlib/core/Backoff.h"
+
 #include <algorithm>
 #include <chrono>
 #include <exception>
@@ -53,7 +55,7 @@ public:
         , observer_(observer)
         , clock_(clock)
         , reporter_(observer)
-        , backoff_(settings.FirstBackoffSeconds)
+        , backoff_(settings.FirstBackoffSeconds, settings.MaxBackoffSeconds)
     {
     }
 
@@ -73,8 +75,8 @@ private:
     // Waits out the back-off and doubles it for the next attempt.
     void WaitBackoff()
     {
-        if (clock_.Wait(stop_, backoff_))
-            backoff_ = std::min(backoff_ * 2, settings_.MaxBackoffSeconds);
+        if (clock_.Wait(stop_, backoff_.Next()))
+            backoff_.Waited();
     }
 
     bool Connect()
@@ -143,7 +145,7 @@ private:
             observer_.Tick(position, tracker_.Reported());
         if (known) {
             // A tick with the rotator known: the connection works.
-            backoff_ = settings_.FirstBackoffSeconds;
+            backoff_.Reset();
             onceDone_ = settings_.Once;
         }
         return true;
@@ -248,7 +250,7 @@ private:
     const SessionObserver& observer_;
     SessionClock& clock_;
     ConnectionReporter reporter_;
-    double backoff_;
+    ReconnectBackoff backoff_;
     std::string error_;
     std::string failure_;
     bool onceDone_ = false;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <stdexcept>
@@ -262,12 +263,9 @@ TEST(CommonWindowsTest, GeocentricSeparation)
         const char* name;
         double moonGha, moonDec, sunGha, sunDec, expected;
     } const cases[] = {
-        {"same place", 100, 10, 100, 10, 0},
-        {"quarter along the equator", 10, 0, 100, 0, 90},
-        {"across zero hour angle", 355, 0, 5, 0, 10},
-        {"pole to equator", 0, 90, 123, 0, 90},
-        {"opposite", 0, 20, 180, -20, 180},
-        {"declination only", 50, 23, 50, -5, 28},
+        {"same place", 100, 10, 100, 10, 0},          {"quarter along the equator", 10, 0, 100, 0, 90},
+        {"across zero hour angle", 355, 0, 5, 0, 10}, {"pole to equator", 0, 90, 123, 0, 90},
+        {"opposite", 0, 20, 180, -20, 180},           {"declination only", 50, 23, 50, -5, 28},
     };
     for (const Sep& c : cases) {
         SCOPED_TRACE(c.name);
@@ -277,6 +275,42 @@ TEST(CommonWindowsTest, GeocentricSeparation)
         sky.SunGha = c.sunGha;
         sky.SunDeclination = c.sunDec;
         EXPECT_NEAR(c.expected, GeocentricSeparation(sky), 1e-9) << "deg";
+    }
+}
+
+// A week of one-minute samples drawn over 1000 pixel columns: a point per
+// column, evenly spaced, the span's ends kept; fewer samples all drawn.
+TEST(CommonWindowsTest, DrawnSamplesOnePerColumn)
+{
+    const struct {
+        const char* name;
+        std::size_t samples;
+        int columns;
+        std::size_t drawn;
+    } cases[] = {
+        {"a week over 1000 columns", 7 * 1440 + 1, 1000, 1001},
+        {"a day over 1000 columns", 1441, 1000, 1001},
+        {"one more sample than columns: all", 1001, 1000, 1001},
+        {"two more", 1002, 1000, 1001},
+        {"no columns: all", 500, 0, 500},
+        {"no samples", 0, 800, 0},
+        {"one sample", 1, 800, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::size_t> drawn = DrawnSamples(c.samples, c.columns);
+        ASSERT_EQ(c.drawn, drawn.size());
+        if (drawn.empty()) {
+            continue;
+        }
+        EXPECT_EQ(0u, drawn.front());
+        EXPECT_EQ(c.samples - 1, drawn.back());
+        const double spacing =
+            static_cast<double>(c.samples - 1) / static_cast<double>(std::max<std::size_t>(1, drawn.size() - 1));
+        for (std::size_t i = 1; i < drawn.size(); ++i) {
+            ASSERT_LT(drawn[i - 1], drawn[i]) << i;
+            EXPECT_NEAR(spacing, static_cast<double>(drawn[i] - drawn[i - 1]), 1.0) << i << " samples apart";
+        }
     }
 }
 
@@ -302,3 +336,112 @@ TEST(CommonWindowsTest, UtcTexts)
 }
 
 } // namespace
+
+// The path conditions of the windows and the samples.
+
+TEST(WindowConditionsTest, DegradationSecondsAreEdgesAndWholeSteps)
+{
+    struct Case {
+        const char* name;
+        long long start;
+        long long end;
+        int step;
+        std::vector<long long> expected;
+    } const cases[] = {
+        {"edges off the grid", 125, 370, 60, {125, 180, 240, 300, 360, 370}},
+        {"edges on the grid, each once", 120, 360, 60, {120, 180, 240, 300, 360}},
+        {"shorter than a step", 125, 170, 60, {125, 170}},
+        {"one second", 200, 200, 60, {200}},
+        {"a step of one second", 10, 13, 1, {10, 11, 12, 13}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommonWindow w;
+        w.StartSecond = c.start;
+        w.EndSecond = c.end;
+        EXPECT_EQ(c.expected, DegradationSeconds(w, c.step));
+    }
+}
+
+// What the conditions core gives at an instant, the reference the windows'
+// and the samples' figures are checked against.
+PathConditions Reference(ConditionsCalculator& calculator, const PlanRequest& r, double utcSecond,
+                         const ConditionsSetup& setup)
+{
+    const double day = std::floor(utcSecond / Day);
+    return calculator.Compute(r.Options, {day, (utcSecond - day * Day) / Day}, r.Stations, setup);
+}
+
+TEST(WindowConditionsTest, WindowsAndSamplesGiveTheConditionsCoreFigures)
+{
+    ConditionsCalculator calculator(TheSkyMap());
+    ConditionsSetup setup;
+    setup.FrequencyMHz = 1296;
+    setup.Stations = {StationSetup{3, 40}, StationSetup{8, 120}};
+    const PreparedSetup prepared = calculator.Prepare(setup);
+    for (EphemerisModel model : {EphemerisModel::Series, EphemerisModel::Precise}) {
+        SCOPED_TRACE(model == EphemerisModel::Series ? "series" : "precise");
+        PlanRequest r;
+        r.Options.Model = model;
+        r.Options.Refraction = true; // the conditions are geometric whatever the elevation shown
+        r.Stations = {Station{52.812, -6.396, 0}, Station{40.5, 74.25, 0}};
+        r.MinElevation = {10, 5};
+        // From 10:00:30: the span's grid and the whole minutes differ.
+        r.StartSecond = SecondOfDate(2026, 12, 16) + 10 * 3600 + 30;
+        r.SpanSeconds = Day + 3600;
+        r.StepSeconds = ListSearchStepSeconds;
+        const std::vector<CommonWindow> windows = FindCommonWindows(r, &prepared);
+        ASSERT_FALSE(windows.empty());
+        for (const CommonWindow& w : windows) {
+            SCOPED_TRACE(FormatUtcSecond(w.StartSecond));
+            std::array<double, 2> best{-1e9, -1e9};
+            long long s = w.StartSecond;
+            while (true) {
+                const PathConditions c = Reference(calculator, r, static_cast<double>(s), setup);
+                for (std::size_t i = 0; i < 2; ++i) {
+                    best[i] = std::max(best[i], c.Stations[i].DgrdDb);
+                }
+                if (s == w.EndSecond) {
+                    break;
+                }
+                s = std::min(w.EndSecond, (s / 60 + 1) * 60);
+            }
+            EXPECT_EQ(best[0], w.BestDgrdDb[0]) << "dB";
+            EXPECT_EQ(best[1], w.BestDgrdDb[1]) << "dB";
+            const double middle = (static_cast<double>(w.StartSecond) + static_cast<double>(w.EndSecond)) / 2;
+            EXPECT_EQ(Reference(calculator, r, middle, setup).MnrDb, w.MnrMidDb) << "dB";
+        }
+
+        // The chart's samples, and its windows as the search gives them.
+        r.StartSecond = SecondOfDate(2026, 12, 16);
+        r.SpanSeconds = Day;
+        const Plan plan = ComputePlan(r, ListSearchStepSeconds, &prepared);
+        for (std::size_t k = 0; k < plan.Samples.size(); k += 97) {
+            const PlotSample& sample = plan.Samples[k];
+            const PathConditions c = Reference(calculator, r, static_cast<double>(sample.Second), setup);
+            EXPECT_EQ(c.Stations[0].DgrdDb, sample.Conditions.DgrdDb[0]) << k;
+            EXPECT_EQ(c.Stations[1].DgrdDb, sample.Conditions.DgrdDb[1]) << k;
+            EXPECT_EQ(c.PolOffsetDeg, sample.Conditions.PolOffsetDeg) << k;
+            EXPECT_EQ(c.MnrDb, sample.Conditions.MnrDb) << k;
+        }
+        const std::vector<CommonWindow> searched = FindCommonWindows(r, &prepared);
+        ASSERT_EQ(searched.size(), plan.Windows.size());
+        for (std::size_t i = 0; i < searched.size(); ++i) {
+            EXPECT_EQ(searched[i].BestDgrdDb, plan.Windows[i].BestDgrdDb) << i;
+            EXPECT_EQ(searched[i].MnrMidDb, plan.Windows[i].MnrMidDb) << i;
+        }
+    }
+}
+
+TEST(WindowConditionsTest, NoConditionsAskedLeavesThemMissing)
+{
+    PlanRequest r;
+    r.Stations = {Station{52.812, -6.396, 0}, Station{40.5, 74.25, 0}};
+    r.StartSecond = SecondOfDate(2026, 12, 16);
+    r.SpanSeconds = Day;
+    r.StepSeconds = ListSearchStepSeconds;
+    const std::vector<CommonWindow> windows = FindCommonWindows(r);
+    ASSERT_FALSE(windows.empty());
+    EXPECT_TRUE(std::isnan(windows[0].BestDgrdDb[0]));
+    EXPECT_TRUE(std::isnan(windows[0].MnrMidDb));
+}

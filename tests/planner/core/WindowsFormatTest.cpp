@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -22,6 +23,9 @@ std::vector<CommonWindow> TwoWindows()
     a.DistanceKm = 370123.456789;
     a.ExtraPathLossDb = ExtraPathLossDb(a.DistanceKm);
     a.MinSeparation = 95.5;
+    a.BestDgrdDb = {-0.30000000000000004, 0.25};
+    a.MnrMidDb = 25;
+    // b was found without path conditions.
     CommonWindow b;
     b.StartSecond = day + 86400 + 7 * 3600 + 59;
     b.EndSecond = day + 2 * 86400;
@@ -47,16 +51,45 @@ TEST(WindowsFormatTest, CsvHeaderTimesAndExactNumbers)
 {
     const std::vector<std::string> lines = Lines(FormatWindowsCsv(TwoWindows()));
     ASSERT_EQ(3u, lines.size());
-    EXPECT_EQ("start,end,duration_minutes,max_moon_el1,max_moon_el2,distance_km,extra_path_loss_db,min_separation",
+    EXPECT_EQ("start,end,duration_minutes,max_moon_el1,max_moon_el2,distance_km,extra_path_loss_db,min_separation,cut,"
+              "best_dgrd_db1,best_dgrd_db2,mnr_mid_db",
               lines[0]);
     EXPECT_EQ("2025-03-01T00:00:00Z,2025-03-01T03:00:30Z,180.5,12.345678901234567,-0.1,370123.456789,"
-                  + ExactNumber(ExtraPathLossDb(370123.456789)) + ",95.5",
+                  + ExactNumber(ExtraPathLossDb(370123.456789)) + ",95.5,start,-0.30000000000000004,0.25,25",
               lines[1]);
     EXPECT_EQ("2025-03-02T07:00:59Z,2025-03-03T00:00:00Z,1019.0166666666667,45,33.25,404000,"
-                  + ExactNumber(ExtraPathLossDb(404000)) + ",0.000123",
+                  + ExactNumber(ExtraPathLossDb(404000)) + ",0.000123,end,,,",
               lines[2]);
     EXPECT_EQ(ExtraPathLossDb(404000), std::stod(ExactNumber(ExtraPathLossDb(404000))));
     EXPECT_EQ(std::string(WindowsCsvHeader) + "\n", FormatWindowsCsv({}));
+}
+
+// The cut column says which edges of the span cut the window; the path
+// conditions follow it.
+TEST(WindowsFormatTest, CsvCutColumn)
+{
+    const struct {
+        bool atStart;
+        bool atEnd;
+        const char* ending;
+    } cases[] = {{false, false, ",95.5,,-0.30000000000000004,0.25,25\n"},
+                 {true, false, ",95.5,start,-0.30000000000000004,0.25,25\n"},
+                 {false, true, ",95.5,end,-0.30000000000000004,0.25,25\n"},
+                 {true, true, ",95.5,both,-0.30000000000000004,0.25,25\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ending);
+        CommonWindow w = TwoWindows()[0];
+        w.CutAtStart = c.atStart;
+        w.CutAtEnd = c.atEnd;
+        const std::string csv = FormatWindowsCsv({w});
+        const std::string_view ending(c.ending);
+        ASSERT_GE(csv.size(), ending.size());
+        EXPECT_EQ(ending, std::string_view(csv).substr(csv.size() - ending.size())) << csv;
+        const std::vector<std::string> lines = Lines(csv);
+        ASSERT_EQ(2u, lines.size());
+        EXPECT_EQ(std::count(lines[0].begin(), lines[0].end(), ','), std::count(lines[1].begin(), lines[1].end(), ','))
+            << "as many columns as the header";
+    }
 }
 
 TEST(WindowsFormatTest, JsonKeysAndValues)
@@ -66,7 +99,8 @@ TEST(WindowsFormatTest, JsonKeysAndValues)
     ASSERT_TRUE(doc.is_array());
     ASSERT_EQ(2u, doc.size());
     const char* keys[] = {"start", "end", "duration_minutes", "max_moon_el1", "max_moon_el2", "distance_km",
-                          "extra_path_loss_db", "min_separation", "cut_at_start", "cut_at_end"};
+                          "extra_path_loss_db", "min_separation", "cut_at_start", "cut_at_end",
+                          "best_dgrd_db1", "best_dgrd_db2", "mnr_mid_db"};
     for (std::size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         const nlohmann::json& o = doc[i];
@@ -85,6 +119,15 @@ TEST(WindowsFormatTest, JsonKeysAndValues)
         EXPECT_NEAR(w.MinSeparation, o["min_separation"].get<double>(), 1e-12) << "deg";
         EXPECT_EQ(w.CutAtStart, o["cut_at_start"].get<bool>());
         EXPECT_EQ(w.CutAtEnd, o["cut_at_end"].get<bool>());
+        if (i == 0) {
+            EXPECT_EQ(w.BestDgrdDb[0], o["best_dgrd_db1"].get<double>()) << "dB";
+            EXPECT_EQ(w.BestDgrdDb[1], o["best_dgrd_db2"].get<double>()) << "dB";
+            EXPECT_EQ(w.MnrMidDb, o["mnr_mid_db"].get<double>()) << "dB";
+        } else {
+            EXPECT_TRUE(o["best_dgrd_db1"].is_null());
+            EXPECT_TRUE(o["best_dgrd_db2"].is_null());
+            EXPECT_TRUE(o["mnr_mid_db"].is_null());
+        }
     }
     EXPECT_TRUE(nlohmann::json::parse(FormatWindowsJson({})).empty());
 }

@@ -596,4 +596,27 @@ TEST(TrackerTest, PositionThatCannotBeReadIsNotPolled)
     EXPECT_TRUE(tracker.TakeEvents().empty());
 }
 
+// A move gate: asked only at ticks that want a move; a closed gate keeps
+// the move pending (and the rotator unpolled while it has arrived), an open
+// one lets the pending move go with the Moon of that tick.
+TEST(TrackerTest, MoveWaitsForTheGate)
+{
+    Tracker tracker = Ready({}, Range(0, 360), {100, 30});
+    std::vector<double> asked;
+    bool open = false;
+    tracker.SetMoveGate([&](double now) {
+        asked.push_back(now);
+        return open;
+    });
+    EXPECT_FALSE(tracker.Tick(0, {100.2, 30})) << "within the deadband: the gate is not asked";
+    EXPECT_FALSE(tracker.Tick(2, {101, 30}));
+    EXPECT_FALSE(tracker.Tick(4, {101.5, 30}));
+    EXPECT_EQ(asked, (std::vector<double>{2, 4}));
+    open = true;
+    const std::optional<RotatorCommand> command = tracker.Tick(6, {102, 30});
+    ASSERT_TRUE(command);
+    EXPECT_EQ(command->Kind, CommandKind::SetPosition);
+    EXPECT_NEAR(command->Target.Azimuth, 102, Tolerance);
+}
+
 } // namespace
