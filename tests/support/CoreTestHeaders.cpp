@@ -1,0 +1,2 @@
+// Compiles the core tests' precompiled headers; no code of its own.
+#include "CoreTestHeaders.h"
