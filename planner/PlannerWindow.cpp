@@ -788,7 +788,8 @@ void PlannerWindow::AddPage(QWidget* page, const QString& title)
     if (tabs_ == nullptr) {
         tabs_ = new QTabWidget(this);
         tabs_->setObjectName(QStringLiteral("plannerTabs"));
-        layout()->replaceWidget(planPage_, tabs_);
+        // The item that held the plan page is ours to delete.
+        delete layout()->replaceWidget(planPage_, tabs_);
         tabs_->addTab(planPage_, tr("Plan"));
         connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) { emit PageShown(tabs_->widget(index)); });
     }
